@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds the normal and the sanitizer flavour, and runs every test in
+# both. Exits non-zero when anything fails.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash scripts/install-deps.sh
+for flavour in release asan; do
+  echo "== $flavour build"
+  bash scripts/build.sh "$flavour"
+  echo "== $flavour tests"
+  (cd "build/$flavour" && ctest -j2 --output-on-failure)
+done
