@@ -7,7 +7,8 @@
 // of error numbers works unchanged:
 //    2 file not found        3 path not found (the parent directory is missing)
 //    4 too many open files   5 access denied      6 invalid handle
-//   12 invalid access        32 sharing violation 33 lock violation
+//   12 invalid access        32 sharing violation 33 lock violation   87 invalid parameter
+//  112 disk full            131 negative seek   183 already exists
 //  158 not locked (an unlock of a range this handle does not hold)
 //
 // Share modes. An open without sharing fails with 32 while any other open of the file exists
@@ -44,7 +45,9 @@ inline constexpr uint32_t kErrorWriteFault = 29;
 inline constexpr uint32_t kErrorReadFault = 30;
 inline constexpr uint32_t kErrorSharingViolation = 32;
 inline constexpr uint32_t kErrorLockViolation = 33;
+inline constexpr uint32_t kErrorInvalidParameter = 87;
 inline constexpr uint32_t kErrorDiskFull = 112;
+inline constexpr uint32_t kErrorNegativeSeek = 131;
 inline constexpr uint32_t kErrorNotLocked = 158;
 inline constexpr uint32_t kErrorAlreadyExists = 183;
 
@@ -69,9 +72,9 @@ enum class Access {
 uint32_t LastError();
 
 // Opens or creates `path`. Returns kInvalidHandle on failure with LastError() set. An existing
-// file is emptied by kCreateAlways only after its share lock was obtained.
-Handle CreateFile(const std::string& path, Access access, ShareMode share,
-                  Disposition disposition);
+// file is emptied by kCreateAlways only after its share lock was obtained (a handle made by
+// kCreateAlways is writable whatever `access` says). A directory cannot be opened (5).
+Handle CreateFile(const std::string& path, Access access, ShareMode share, Disposition disposition);
 
 // Reads up to `count` bytes at the current position; *done receives the number read (fewer at
 // the end of the file, which is not a failure).
@@ -83,8 +86,7 @@ bool WriteFile(Handle handle, const void* buffer, uint32_t count, uint32_t* done
 // Reads or writes exactly at `position` without moving the current position (pread/pwrite).
 // The engine uses these on its hot path; *done as above.
 bool ReadAt(Handle handle, int64_t position, void* buffer, uint32_t count, uint32_t* done);
-bool WriteAt(Handle handle, int64_t position, const void* buffer, uint32_t count,
-             uint32_t* done);
+bool WriteAt(Handle handle, int64_t position, const void* buffer, uint32_t count, uint32_t* done);
 
 enum class Whence { kBegin, kCurrent, kEnd };
 
@@ -97,7 +99,8 @@ bool SetEndOfFile(Handle handle);
 // Forces the file's data to the disk.
 bool FlushFileBuffers(Handle handle);
 
-// Closes the handle; its share lock and every byte-range lock it holds are dropped.
+// Closes the handle; its share lock and every byte-range lock it holds are dropped. A handle
+// that this layer did not open, or that is already closed, fails with 6.
 bool CloseHandle(Handle handle);
 
 // Length of the open file in bytes, or -1 on failure. Does not move the position.
@@ -105,14 +108,16 @@ int64_t FileSize(Handle handle);
 
 // Locks [offset, offset + length) for this handle, exclusively and without waiting. Fails with
 // 33 when another handle (of any process) holds an overlapping range, or when this handle
-// already holds a range overlapping it.
+// already holds a range overlapping it. An empty range, or one ending past 2^63, fails with 87.
 bool LockFile(Handle handle, uint64_t offset, uint64_t length);
 
 // Releases exactly a range this handle locked. Fails with 158 when no such range is held.
 bool UnlockFile(Handle handle, uint64_t offset, uint64_t length);
 
+// Deletes a file. Like Windows for files opened without delete sharing, it fails with 32 while
+// any handle (of any process) has the file open.
 bool DeleteFile(const std::string& path);
-// Renames `from` to `to`; fails with 183 when `to` exists.
+// Renames `from` to `to`; fails with 183 when `to` exists, and with 32 while `from` is open.
 bool MoveFile(const std::string& from, const std::string& to);
 
 // Blocks the calling thread for `milliseconds`.
