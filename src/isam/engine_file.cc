@@ -1,0 +1,200 @@
+#include "isam/engine_file.h"
+
+#include <memory>
+#include <new>
+
+#include "isam/engine_status.h"
+#include "isam/lock_registry.h"
+
+namespace qx::isam {
+namespace {
+
+constexpr uint32_t kErrorBadNetPath = 53;
+constexpr uint32_t kZeroChunk = 1024;
+
+int32_t MapOpenError(uint32_t win) {
+  switch (win) {
+    case platform::kErrorFileNotFound:
+      return kErrFileNotFound;
+    case platform::kErrorPathNotFound:
+    case kErrorBadNetPath:
+      return kErrInvalidPathName;
+    case platform::kErrorTooManyOpenFiles:
+      return kErrTooManyOpenFiles;
+    case platform::kErrorInvalidAccess:
+      return kErrInvalidAccessCode;
+    default:
+      return kErrUndefinedAccess;
+  }
+}
+
+int32_t MapCreateError(uint32_t win) {
+  switch (win) {
+    case platform::kErrorPathNotFound:
+    case kErrorBadNetPath:
+      return kErrInvalidPathName;
+    case platform::kErrorTooManyOpenFiles:
+      return kErrTooManyOpenFiles;
+    default:
+      return kErrUndefinedAccess;
+  }
+}
+
+int32_t MapDeleteError(uint32_t win) {
+  switch (win) {
+    case platform::kErrorFileNotFound:
+      return kErrFileNotFound;
+    case platform::kErrorPathNotFound:
+    case kErrorBadNetPath:
+      return kErrInvalidPathName;
+    default:
+      return kErrUndefinedAccess;
+  }
+}
+
+int32_t MapHandleError(uint32_t win) {
+  return win == platform::kErrorInvalidHandle ? kErrInvalidHandle : kErrUndefinedAccess;
+}
+
+bool FailHandleOperation() {
+  SetError(MapHandleError(platform::LastError()));
+  return false;
+}
+
+bool PositionInRange(int64_t position) { return position >= 0 && position <= kMaxFileOffset; }
+
+bool Truncate(EngineFile& file) {
+  if (!platform::SetEndOfFile(file.handle)) return FailHandleOperation();
+  return true;
+}
+
+bool CheckTransfer(bool done_ok, uint32_t done, uint32_t count, int32_t short_error) {
+  if (!done_ok) return FailHandleOperation();
+  if (done < count) {
+    SetError(short_error);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool OpenEngineFile(EngineFile& file, bool shared) {
+  const auto share = shared ? platform::ShareMode::kReadWrite : platform::ShareMode::kExclusive;
+  const platform::Handle handle = platform::CreateFile(file.name, platform::Access::kReadWrite,
+                                                       share, platform::Disposition::kOpenExisting);
+  if (handle == platform::kInvalidHandle) {
+    SetError(MapOpenError(platform::LastError()));
+    return false;
+  }
+  file.handle = handle;
+  file.exclusive = !shared;
+  return true;
+}
+
+bool CreateEngineFile(EngineFile& file) {
+  const platform::Handle handle =
+      platform::CreateFile(file.name, platform::Access::kReadWrite, platform::ShareMode::kExclusive,
+                           platform::Disposition::kCreateAlways);
+  if (handle == platform::kInvalidHandle) {
+    SetError(MapCreateError(platform::LastError()));
+    return false;
+  }
+  file.handle = handle;
+  file.exclusive = true;
+  return true;
+}
+
+bool CloseEngineFile(EngineFile& file) {
+  ReleaseAllRegions(file.handle);
+  if (!platform::CloseHandle(file.handle)) return FailHandleOperation();
+  file.handle = platform::kInvalidHandle;
+  return true;
+}
+
+bool DeleteEngineFile(const std::string& name) {
+  if (!platform::DeleteFile(name)) {
+    SetError(MapDeleteError(platform::LastError()));
+    return false;
+  }
+  return true;
+}
+
+bool ReadAt(EngineFile& file, int64_t position, uint32_t count, void* buffer) {
+  if (!PositionInRange(position)) {
+    SetError(kErrUndefinedAccess);
+    return false;
+  }
+  uint32_t done = 0;
+  const bool ok = platform::ReadAt(file.handle, position, buffer, count, &done);
+  return CheckTransfer(ok, done, count, kErrRead);
+}
+
+bool ReadHere(EngineFile& file, uint32_t count, void* buffer) {
+  uint32_t done = 0;
+  const bool ok = platform::ReadFile(file.handle, buffer, count, &done);
+  return CheckTransfer(ok, done, count, kErrRead);
+}
+
+bool WriteAt(EngineFile& file, int64_t position, uint32_t count, const void* buffer) {
+  if (!PositionInRange(position)) {
+    SetError(kErrUndefinedAccess);
+    return false;
+  }
+  if (count == 0) {
+    if (platform::SetFilePointer(file.handle, position, platform::Whence::kBegin) < 0) {
+      return FailHandleOperation();
+    }
+    return Truncate(file);
+  }
+  uint32_t done = 0;
+  const bool ok = platform::WriteAt(file.handle, position, buffer, count, &done);
+  return CheckTransfer(ok, done, count, kErrWrite);
+}
+
+bool WriteHere(EngineFile& file, uint32_t count, const void* buffer) {
+  if (count == 0) return Truncate(file);
+  uint32_t done = 0;
+  const bool ok = platform::WriteFile(file.handle, buffer, count, &done);
+  return CheckTransfer(ok, done, count, kErrWrite);
+}
+
+int64_t FileLength(EngineFile& file) {
+  const int64_t length = platform::SetFilePointer(file.handle, 0, platform::Whence::kEnd);
+  if (length < 0) {
+    FailHandleOperation();
+    return -1;
+  }
+  return length;
+}
+
+bool WriteZeros(EngineFile& file, int64_t position, int64_t count) {
+  if (count <= 0) return true;
+  if (count > kZeroChunk && count <= kMaxFileOffset) {
+    std::unique_ptr<uint8_t[]> block(new (std::nothrow) uint8_t[count]());
+    if (block) return WriteAt(file, position, static_cast<uint32_t>(count), block.get());
+  }
+  static const uint8_t kZeros[kZeroChunk] = {};
+  while (count > 0) {
+    const auto piece = static_cast<uint32_t>(count < kZeroChunk ? count : kZeroChunk);
+    if (!WriteAt(file, position, piece, kZeros)) return false;
+    position += piece;
+    count -= piece;
+  }
+  return true;
+}
+
+bool FlushEngineFile(EngineFile& file, bool no_reopen, bool* flushed_in_place) {
+  *flushed_in_place = true;
+  if (platform::FlushFileBuffers(file.handle)) return true;
+  const uint32_t win = platform::LastError();
+  if (win != platform::kErrorTooManyOpenFiles) return FailHandleOperation();
+  *flushed_in_place = false;
+  if (no_reopen) {
+    SetError(kErrFlushHandles);
+    return false;
+  }
+  return CloseEngineFile(file) && OpenEngineFile(file, false);
+}
+
+}  // namespace qx::isam

@@ -1,0 +1,701 @@
+#include "isam/file_block.h"
+
+#include <algorithm>
+#include <new>
+
+#include "isam/btree.h"
+#include "isam/byte_order.h"
+#include "isam/engine_state.h"
+#include "isam/engine_status.h"
+#include "isam/lock_registry.h"
+
+namespace qx::isam {
+namespace {
+
+constexpr uint16_t kStationAreaMarker = 2000;
+constexpr int64_t kOpenLockStart = 3;
+constexpr int64_t kPresenceProbeStart = 0x7FFF0001;
+constexpr int64_t kPresenceProbeLength = 0xFFFF;
+
+// ---------------------------------------------------------------------------------------------
+// Entry and exit checks.
+
+struct Operation {
+  FileBlock* block = nullptr;
+  bool temp_lock = false;
+};
+
+bool IsOpenBlock(const FileBlock* block) {
+  const auto& blocks = Engine().open_blocks;
+  return std::any_of(blocks.begin(), blocks.end(),
+                     [block](const std::unique_ptr<FileBlock>& b) { return b.get() == block; });
+}
+
+// Takes the other stations' changes in before a read on an unlocked network block, holding the
+// own-slot lock for the operation. The station protocol fills this in; a block without a network
+// record has nothing to take in.
+bool RefreshForOperation(FileBlock& block, Operation* op) { return true; }
+
+// Releases the own-slot lock the entry check took.
+bool ReleaseOperationLock(FileBlock& block) { return true; }
+
+// Steps 1-2 of the entry check, for operations without a file block.
+bool EnterEngine() {
+  ResetStatus();
+  if (!Engine().initialised) {
+    SetError(kErrNotInitialised);
+    return false;
+  }
+  return true;
+}
+
+// The entry check. The handle is looked up in the open list before it is read, so a stale
+// handle is refused without touching freed memory.
+bool Enter(DataFileHandle handle, int flags, Operation* op) {
+  if (!EnterEngine()) return false;
+  if (handle == nullptr || !IsOpenBlock(handle) || handle->marker != kFileBlockMarker) {
+    SetError(kErrInvalidFileBlock);
+    return false;
+  }
+  FileBlock& block = *handle;
+  op->block = &block;
+  if ((flags & kOpLockRequired) && block.network && !block.network->locked) {
+    SetError(kErrMustBeLocked);
+    return false;
+  }
+  if (flags & kOpKeyNumber) {
+    const int key = flags & 0xFF;
+    if (key < 1 || key > block.key_count) {
+      SetError(kErrInvalidKeyNumber);
+      return false;
+    }
+  }
+  if ((flags & kOpRefresh) && block.network && !block.network->locked) {
+    if (!RefreshForOperation(block, op)) {
+      if (EngineStatus.error == kErrUndefinedAccess) SetError(kErrRefreshPrevented);
+      return false;
+    }
+  }
+  return true;
+}
+
+void Exit(const Operation& op) {
+  if (!Engine().initialised || EngineStatus.error == kErrInvalidFileBlock) return;
+  if (op.block == nullptr) return;
+  if (op.block->network && EngineStatus.error == kErrUndefinedAccess) {
+    SetError(kErrLockPreventsAtEnd);
+  }
+  if (op.temp_lock && !ReleaseOperationLock(*op.block)) SetError(kErrStationUnlock);
+}
+
+// Flags of a key operation on index `index`; an index outside 0..255 can never pass the check.
+int KeyFlags(int flags, int index) {
+  return flags | kOpKeyNumber | (index >= 1 && index <= 0xFF ? index : 0);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Commit helpers.
+
+bool InSaveMode(const FileBlock& block) { return block.save_mode && block.journal != nullptr; }
+
+bool NoReopenOnFlush(const FileBlock& block) {
+  return block.network != nullptr && Engine().network_present;
+}
+
+// Sets the modified mark, and byte 20 of the data file, before the first change since the block
+// was opened, locked or flushed. In save mode the journal protects the change instead.
+bool BeginChange(FileBlock& block) {
+  if (block.modified) return true;
+  block.modified = true;
+  if (InSaveMode(block)) return true;
+  return WriteModifiedFlag(block.data_file, true);
+}
+
+Tree TreeOf(FileBlock& block, int index) { return Tree{*Engine().pool, block.index, index}; }
+
+bool WritePagesAndHeaders(FileBlock& block, bool give_up) {
+  if (block.key_count == 0) return true;
+  return Engine().pool->WriteDirtyPages(block.index, give_up) &&
+         WriteDirtyIndexHeaders(block.index);
+}
+
+// Empties the journal: the dialog file keeps only its first byte.
+bool ClearJournal(FileBlock& block) {
+  if (!WriteAt(block.dialog_file, 1, 0, nullptr)) return false;
+  if (block.network && !Engine().single_user) return true;
+  bool in_place = true;
+  if (!FlushEngineFile(block.dialog_file, NoReopenOnFlush(block), &in_place)) return false;
+  if (!in_place) FileLength(block.dialog_file);
+  return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Names.
+
+std::string WithExtension(std::string_view part, std::string_view extension) {
+  const size_t dot = part.rfind('.');
+  std::string name;
+  if (dot != std::string_view::npos && part.find('/', dot) == std::string_view::npos) {
+    name.assign(part.substr(0, dot + 1));
+  } else {
+    name.assign(part);
+    name += '.';
+  }
+  name.append(extension);
+  return name;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Opening.
+
+enum class DialogState { kAbsent, kEmpty, kValid, kNeedsRecovery };
+
+struct OpenProgress {
+  TableFileNames names;
+  bool network = false;
+  bool save_mode = false;
+  bool shared = false;
+  bool dialog_needed = false;
+  EngineFile dialog;
+  bool dialog_existed = false;
+  bool dialog_created = false;
+  bool open_locked = false;
+  DialogState dialog_state = DialogState::kAbsent;
+  std::unique_ptr<FileBlock> block;
+  FileBlock* listed = nullptr;  // the block once it is in the open list
+};
+
+// Step 1: the dialog file, created with one byte when it is needed and missing.
+bool OpenDialogFile(OpenProgress& p) {
+  p.dialog.name = p.names.dialog;
+  if (OpenEngineFile(p.dialog, p.shared)) {
+    p.dialog_existed = true;
+    return true;
+  }
+  if (EngineStatus.error != kErrFileNotFound) return false;
+  ResetStatus();
+  if (!p.dialog_needed) return true;
+  const uint8_t first_byte = 0;
+  if (!CreateEngineFile(p.dialog)) return false;
+  p.dialog_created = true;
+  if (!WriteAt(p.dialog, 0, 1, &first_byte) || !CloseEngineFile(p.dialog)) return false;
+  return OpenEngineFile(p.dialog, p.shared);
+}
+
+// Step 2: the open lock keeps other stations out while this one sets up.
+bool TakeOpenLock(OpenProgress& p) {
+  if (!p.shared) return true;
+  if (!LockRegion(p.dialog.handle, kOpenLockStart, 1, RetryDelay(), FileLockTotal())) {
+    SetError(kErrLockPrevents);
+    return false;
+  }
+  p.open_locked = true;
+  return true;
+}
+
+// Steps 3-4: the block and its data header.
+bool OpenDataFile(OpenProgress& p) {
+  p.block.reset(new (std::nothrow) FileBlock());
+  if (!p.block) {
+    SetError(kErrNoMemoryForOpen);
+    return false;
+  }
+  FileBlock& block = *p.block;
+  block.data_file.name = p.names.data;
+  if (!OpenEngineFile(block.data_file, p.shared) || !ReadDataHeader(block.data_file, &block.data)) {
+    return false;
+  }
+  if (block.data.key_count > kMaxKeyCount) {
+    SetError(kErrTooManyKeys);
+    return false;
+  }
+  // A record length below the header's size cannot come from a sound file, and record slots
+  // would overlap the header.
+  if (block.data.record_length < kMinRecordLength) {
+    SetError(kErrConsistency);
+    return false;
+  }
+  block.key_count = block.data.key_count;
+  return true;
+}
+
+// Steps 5-7: the index file and its headers.
+bool OpenIndexFile(OpenProgress& p) {
+  FileBlock& block = *p.block;
+  block.index.key_count = block.key_count;
+  try {
+    block.index.indexes.reserve(block.key_count);
+  } catch (const std::bad_alloc&) {
+    SetError(kErrNoMemoryForDescriptors);
+    return false;
+  }
+  if (block.key_count == 0) return true;
+  block.index.file.name = p.names.index;
+  if (!OpenEngineFile(block.index.file, p.shared)) {
+    if (EngineStatus.error != kErrTooManyOpenFiles) SetError(kErrFileDefect);
+    return false;
+  }
+  return ReadIndexHeaders(block.index);
+}
+
+// Steps 8-9.
+bool ListBlock(OpenProgress& p) {
+  if (p.block->data.modified_flag) {
+    SetError(kErrFileDefect);
+    return false;
+  }
+  p.block->modified = false;
+  try {
+    Engine().open_blocks.push_back(std::move(p.block));
+  } catch (const std::bad_alloc&) {
+    SetError(kErrNoMemoryForOpen);
+    return false;
+  }
+  p.listed = Engine().open_blocks.back().get();
+  return true;
+}
+
+// Step 11: what the existing dialog file holds: one byte (empty), a station area of this
+// block's slot size, or anything else, which is a journal to replay.
+bool CheckDialogFile(OpenProgress& p) {
+  if (!p.dialog.is_open()) return true;
+  if (p.dialog_created) {
+    p.dialog_state = DialogState::kEmpty;
+    return true;
+  }
+  const int64_t length = FileLength(p.dialog);
+  if (length < 0) return false;
+  if (length == 1) {
+    p.dialog_state = DialogState::kEmpty;
+    return true;
+  }
+  uint8_t marker[2];
+  if (!ReadAt(p.dialog, 1, 2, marker)) return false;
+  p.dialog_state = DialogState::kNeedsRecovery;
+  if (Load16(marker) != kStationAreaMarker) return true;
+  const int64_t slot = (p.listed->key_count + 1) / 8 + 1;
+  const int64_t q = (length - 3) / slot;
+  const bool count_fits = p.shared ? q > 1 : q == 1;
+  if (count_fits && length - 3 == q * slot) p.dialog_state = DialogState::kValid;
+  return true;
+}
+
+// Step 12: a dialog file that must be set up again may not be while other stations use it.
+bool RefuseSetUpWhileShared(OpenProgress& p) {
+  if (!p.dialog.is_open() || p.dialog_state == DialogState::kValid || !p.shared) return true;
+  if (LockRegion(p.dialog.handle, kPresenceProbeStart, kPresenceProbeLength, 0, 0)) {
+    UnlockRegion(p.dialog.handle, kPresenceProbeStart, kPresenceProbeLength);
+    return true;
+  }
+  SetError(kErrNotExclusive);
+  return false;
+}
+
+// Step 14: the network record and station number. The station protocol fills this in; until
+// then a block opened for network use is a single-station block that keeps its dialog file.
+bool AttachNetworkRecord(OpenProgress& p) { return true; }
+
+// Step 15: replays a dialog file left as a journal. A journal that ends at once with the
+// station-area marker has nothing to restore: the data and index files are committed and the
+// journal cleared. Replaying before-images belongs to the save-mode journal and is refused until
+// it is in place, so a journal is never thrown away unreplayed.
+bool ReplayDialogJournal(OpenProgress& p) {
+  if (p.dialog_state != DialogState::kNeedsRecovery) return true;
+  FileBlock& block = *p.listed;
+  uint8_t word[2];
+  const uint8_t first_byte = 0;
+  if (!WriteAt(block.dialog_file, 0, 1, &first_byte) || !ReadAt(block.dialog_file, 1, 2, word) ||
+      Load16(word) != kStationAreaMarker) {
+    SetError(kErrRepairFailed);
+    return false;
+  }
+  const bool commit_here = !block.network || Engine().single_user;
+  bool in_place = true;
+  if (commit_here && ((!InSaveMode(block) && !WriteDataHeader(block.data_file, block.data)) ||
+                      !FlushEngineFile(block.data_file, NoReopenOnFlush(block), &in_place) ||
+                      (block.key_count > 0 &&
+                       !FlushEngineFile(block.index.file, NoReopenOnFlush(block), &in_place)))) {
+    SetError(kErrRepairFailed);
+    return false;
+  }
+  if (!ClearJournal(block)) return false;
+  p.dialog_state = DialogState::kEmpty;
+  return true;
+}
+
+// Step 16: a network block with an empty dialog file sets up the station slots. The station
+// protocol fills this in.
+bool InitialiseStationSlots(OpenProgress& p) { return true; }
+
+// Step 17.
+bool ReleaseOpenLock(OpenProgress& p) {
+  if (!p.open_locked) return true;
+  if (!UnlockRegion(p.dialog.handle, kOpenLockStart, 1)) {
+    SetError(kErrOpenUnlock);
+    return false;
+  }
+  p.open_locked = false;
+  return true;
+}
+
+// Step 18: a dialog file the block does not need is closed, and deleted when it was there
+// before (a leftover of network or save-mode use).
+bool SettleDialogFile(OpenProgress& p) {
+  FileBlock& block = *p.listed;
+  if (p.dialog_needed || !block.dialog_file.is_open()) return true;
+  if (!CloseEngineFile(block.dialog_file)) return false;
+  if (p.dialog_existed && !DeleteEngineFile(block.dialog_file.name)) return false;
+  return true;
+}
+
+void RemoveFromOpenList(FileBlock* block) {
+  auto& blocks = Engine().open_blocks;
+  blocks.erase(
+      std::remove_if(blocks.begin(), blocks.end(),
+                     [block](const std::unique_ptr<FileBlock>& b) { return b.get() == block; }),
+      blocks.end());
+}
+
+// Undoes a failed open in reverse order; EngineStatus keeps the failure.
+void UndoOpen(OpenProgress& p) {
+  const EngineStatusPair failure = EngineStatus;
+  FileBlock* block = p.listed != nullptr ? p.listed : p.block.get();
+  if (block != nullptr) {
+    block->network.reset();
+    if (block->index.file.is_open()) CloseEngineFile(block->index.file);
+    if (block->data_file.is_open()) CloseEngineFile(block->data_file);
+    if (block->dialog_file.is_open()) p.dialog = block->dialog_file;
+    if (p.listed != nullptr) Engine().pool->DropPages(p.listed->index);
+    if (p.listed != nullptr) RemoveFromOpenList(p.listed);
+    p.block.reset();
+  }
+  if (p.open_locked) UnlockRegion(p.dialog.handle, kOpenLockStart, 1);
+  if (p.dialog.is_open()) CloseEngineFile(p.dialog);
+  if (p.dialog_created) DeleteEngineFile(p.dialog.name);
+  EngineStatus = failure;
+  if (p.network && EngineStatus.error == kErrUndefinedAccess) SetError(kErrLockPrevents);
+}
+
+bool RunOpenSteps(OpenProgress& p) {
+  if (!OpenDialogFile(p) || !TakeOpenLock(p) || !OpenDataFile(p) || !OpenIndexFile(p) ||
+      !ListBlock(p) || !CheckDialogFile(p) || !RefuseSetUpWhileShared(p)) {
+    return false;
+  }
+  FileBlock& block = *p.listed;
+  block.dialog_file = p.dialog;
+  p.dialog = EngineFile{};
+  block.save_mode = p.save_mode;
+  return AttachNetworkRecord(p) && ReplayDialogJournal(p) && InitialiseStationSlots(p) &&
+         ReleaseOpenLock(p) && SettleDialogFile(p);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Closing.
+
+bool CommitOnClose(FileBlock& block) {
+  if ((block.network && Engine().network_present) || InSaveMode(block)) return true;
+  return WritePagesAndHeaders(block, false) && WriteDataHeader(block.data_file, block.data);
+}
+
+// Steps 4-5: everything here runs whatever fails, and any failure is reported as 10160.
+void ReleaseBlock(FileBlock* block) {
+  bool ok = true;
+  // Releasing the station byte belongs to the station protocol; closing the dialog file drops
+  // it in any case.
+  block->network.reset();
+  if (block->dialog_file.is_open()) ok = CloseEngineFile(block->dialog_file) && ok;
+  Engine().pool->DropPages(block->index);
+  if (block->index.file.is_open()) ok = CloseEngineFile(block->index.file) && ok;
+  if (block->data_file.is_open()) ok = CloseEngineFile(block->data_file) && ok;
+  block->marker = 0;
+  RemoveFromOpenList(block);
+  if (!ok) SetError(kErrNotCorrectlyClosed);
+}
+
+// Step 2: a network block gives up its record locks and its file-block lock first.
+bool ReleaseNetworkLocks(FileBlock& block) {
+  if (!block.network) return true;
+  for (const int32_t reference : std::vector<int32_t>(block.network->record_locks)) {
+    UnlockRecord(&block, reference);
+    if (!EngineStatus.ok) {
+      SetError(kErrCloseRecordLocks);
+      return false;
+    }
+  }
+  if (block.network->locked) {
+    UnlockFileBlock(&block);
+    if (!EngineStatus.ok) {
+      SetError(kErrCloseBlockLock);
+      return false;
+    }
+  }
+  ResetStatus();
+  return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Keys.
+
+SearchKey MakeSearchKey(std::string_view key, int32_t reference) {
+  const size_t length = std::min<size_t>(key.size(), kMaxKeyLen);
+  return SearchKey{reinterpret_cast<const uint8_t*>(key.data()), static_cast<int>(length),
+                   reference};
+}
+
+bool FindInIndex(FileBlock& block, int index, const SearchKey& key, int32_t* reference) {
+  const Tree tree = TreeOf(block, index);
+  bool found = false;
+  if (!SearchTree(tree, key, &found, reference)) return false;
+  if (found) return true;
+  if (!block.index.at(index).header.allow_duplicates) return false;
+  // (key, 0) sorts before every entry of that key, so the next entry is the one with the
+  // smallest reference, if the key is there at all.
+  EntryView next;
+  if (!NextEntry(tree, key, &next)) return false;
+  if (CompareKeyBytes(next.key, next.key_length, key.bytes, key.length) != 0) return false;
+  *reference = next.reference;
+  return true;
+}
+
+}  // namespace
+
+bool TableFileNamesFor(std::string_view name, TableFileNames* names) {
+  const size_t semicolon = name.find(';');
+  std::string_view data_part = name.substr(0, semicolon);
+  std::string_view index_part = data_part;
+  if (semicolon != std::string_view::npos) {
+    index_part = name.substr(semicolon + 1);
+    index_part = index_part.substr(0, index_part.find(';'));
+  }
+  if (data_part.size() > kMaxNamePart || index_part.size() > kMaxNamePart) return false;
+  names->data = WithExtension(data_part, "DAT");
+  names->index = WithExtension(index_part, "IX");
+  names->dialog = WithExtension(data_part, "DIA");
+  return true;
+}
+
+void MakeFileBlock(std::string_view name, int32_t record_length, int key_count,
+                   const KeyBlock& key_block) {
+  if (!EnterEngine()) return;
+  TableFileNames names;
+  if (!TableFileNamesFor(name, &names)) {
+    SetError(kErrInvalidPathName);
+    return;
+  }
+  if (record_length < kMinRecordLength) SetError(kErrRecordLength);
+  if (key_count > kMaxKeyCount || key_count < 0) SetError(kErrInvalidKeyCount);
+  if (!EngineStatus.ok) return;
+  DeleteEngineFile(names.index);
+  DeleteEngineFile(names.dialog);
+  DeleteEngineFile(names.data);
+  ResetStatus();
+  EngineFile data;
+  data.name = names.data;
+  EngineFile index;
+  index.name = names.index;
+  bool made_index = false;
+  if (MakeDataFile(data, record_length, key_count) && CloseEngineFile(data) && key_count > 0) {
+    made_index = MakeIndexFile(index, key_count, key_block.data());
+    made_index = made_index && CloseEngineFile(index);
+  }
+  if (EngineStatus.ok) return;
+  const EngineStatusPair failure = EngineStatus;
+  if (data.is_open()) CloseEngineFile(data);
+  if (index.is_open()) CloseEngineFile(index);
+  DeleteEngineFile(names.index);
+  DeleteEngineFile(names.data);
+  EngineStatus = failure;
+}
+
+void OpenFileBlock(DataFileHandle* handle, std::string_view name, bool network, bool save_mode) {
+  if (!EnterEngine()) return;
+  OpenProgress p;
+  if (!TableFileNamesFor(name, &p.names)) {
+    SetError(kErrInvalidPathName);
+    return;
+  }
+  p.network = network;
+  p.save_mode = save_mode;
+  p.shared = network && Engine().network_present;
+  p.dialog_needed = network || save_mode;
+  if (!RunOpenSteps(p)) {
+    UndoOpen(p);
+    return;
+  }
+  p.listed->marker = kFileBlockMarker;
+  *handle = p.listed;
+}
+
+void CloseFileBlock(DataFileHandle* handle) {
+  Operation op;
+  if (handle == nullptr || !Enter(*handle, 0, &op)) return;
+  FileBlock* block = op.block;
+  if (!IsOpenBlock(block)) {
+    SetError(kErrFileBlockNotOpen);
+    return;
+  }
+  if (!ReleaseNetworkLocks(*block) || !CommitOnClose(*block)) return;
+  ReleaseBlock(block);
+  // The block is gone even when a closing step failed (10160), so the handle goes with it.
+  *handle = nullptr;
+}
+
+void FlushFileBlock(DataFileHandle handle) {
+  Operation op;
+  if (!Enter(handle, 0, &op)) return;
+  FileBlock& block = *op.block;
+  if (InSaveMode(block) || (block.network && !block.network->locked)) return Exit(op);
+  const bool no_reopen = NoReopenOnFlush(block);
+  bool in_place = true;
+  // Publishing the changes of a network block belongs to the station protocol.
+  const bool ok =
+      !block.modified ||
+      (WritePagesAndHeaders(block, false) && WriteDataHeader(block.data_file, block.data) &&
+       FlushEngineFile(block.data_file, no_reopen, &in_place) &&
+       (block.key_count == 0 || FlushEngineFile(block.index.file, no_reopen, &in_place)));
+  if (ok) block.modified = false;
+  Exit(op);
+}
+
+void LockFileBlock(DataFileHandle handle) {
+  Operation op;
+  if (!Enter(handle, 0, &op)) return;
+  // The file-block lock of a network block belongs to the station protocol.
+  Exit(op);
+}
+
+void UnlockFileBlock(DataFileHandle handle) {
+  Operation op;
+  if (!Enter(handle, 0, &op)) return;
+  // Committing, publishing and releasing the file-block lock of a network block belong to the
+  // station protocol.
+  Exit(op);
+}
+
+bool IsFileBlockLocked(DataFileHandle handle) {
+  Operation op;
+  if (!Enter(handle, 0, &op)) return false;
+  const bool locked = op.block->network && op.block->network->locked;
+  Exit(op);
+  return locked;
+}
+
+void LockRecord(DataFileHandle handle, int32_t reference) {
+  Operation op;
+  if (!Enter(handle, 0, &op)) return;
+  // Record locks of a network block belong to the station protocol.
+  Exit(op);
+}
+
+void UnlockRecord(DataFileHandle handle, int32_t reference) {
+  Operation op;
+  if (!Enter(handle, 0, &op)) return;
+  // Record locks of a network block belong to the station protocol.
+  Exit(op);
+}
+
+void GetRecord(DataFileHandle handle, int32_t reference, void* record, bool no_refresh) {
+  Operation op;
+  if (Enter(handle, no_refresh ? 0 : kOpRefresh, &op)) {
+    ReadDataRecord(op.block->data_file, op.block->data, reference, record);
+  }
+  Exit(op);
+}
+
+void PutRecord(DataFileHandle handle, int32_t reference, const void* record, bool no_lock_check) {
+  Operation op;
+  if (Enter(handle, kOpWrite | (no_lock_check ? 0 : kOpLockRequired), &op)) {
+    FileBlock& block = *op.block;
+    if (reference == 0) {
+      SetError(kErrRecordZero);
+    } else if (BeginChange(block) &&
+               WriteDataRecord(block.data_file, block.data, reference, record) &&
+               InSaveMode(block)) {
+      bool in_place = true;
+      FlushEngineFile(block.data_file, NoReopenOnFlush(block), &in_place);
+    }
+  }
+  Exit(op);
+}
+
+void AddRecord(DataFileHandle handle, int32_t* reference, const void* record) {
+  Operation op;
+  if (Enter(handle, kOpWrite | kOpLockRequired, &op)) {
+    // In save mode the journal takes the header's image around this (rolled back as 10001).
+    FileBlock& block = *op.block;
+    if (BeginChange(block)) AddDataRecord(block.data_file, block.data, record, reference);
+  }
+  Exit(op);
+}
+
+void DeleteRecord(DataFileHandle handle, int32_t reference) {
+  Operation op;
+  if (Enter(handle, kOpWrite | kOpLockRequired, &op)) {
+    // In save mode the journal takes the header's image first (rolled back as 10002).
+    FileBlock& block = *op.block;
+    if (reference < 1 || reference > block.data.chain.allocated) {
+      SetError(kErrRecordOutOfRange);
+    } else if (BeginChange(block)) {
+      DeleteDataRecord(block.data_file, block.data, reference);
+    }
+  }
+  Exit(op);
+}
+
+void AddKey(DataFileHandle handle, int index, int32_t reference, std::string_view key) {
+  Operation op;
+  if (Enter(handle, KeyFlags(kOpWrite | kOpLockRequired, index), &op)) {
+    // In save mode the journal takes the before-images of the pages changed (rolled back as
+    // 10003).
+    FileBlock& block = *op.block;
+    const SearchKey search = MakeSearchKey(key, reference);
+    bool added = false;
+    if (search.length > block.index.at(index).key_len) {
+      SetError(kErrKeyTooLong);
+    } else if (BeginChange(block) && InsertEntry(TreeOf(block, index), search, &added) && !added) {
+      SetError(kErrDuplicateKey);
+    }
+  }
+  Exit(op);
+}
+
+void DeleteKey(DataFileHandle handle, int index, int32_t reference, std::string_view key) {
+  Operation op;
+  if (Enter(handle, KeyFlags(kOpWrite | kOpLockRequired, index), &op)) {
+    // In save mode the journal takes the index header's image first (rolled back as 10004).
+    FileBlock& block = *op.block;
+    bool removed = false;
+    if (BeginChange(block) &&
+        DeleteEntry(TreeOf(block, index), MakeSearchKey(key, reference), &removed) && !removed) {
+      SetError(kErrDeleteKeyNotFound);
+    }
+  }
+  Exit(op);
+}
+
+void FindKey(DataFileHandle handle, int index, int32_t* reference, std::string_view key) {
+  Operation op;
+  *reference = 0;
+  if (Enter(handle, KeyFlags(kOpRefresh, index), &op)) {
+    if (!FindInIndex(*op.block, index, MakeSearchKey(key, 0), reference)) {
+      *reference = 0;
+      const int32_t error = EngineStatus.error;
+      if (error == 0 || (error >= 10200 && error <= 10299)) SetError(kErrKeyNotFound);
+    }
+  }
+  Exit(op);
+}
+
+void GetFileBlockInfo(DataFileHandle handle, FileBlockInfo* info) {
+  Operation op;
+  if (Enter(handle, 0, &op)) {
+    const FileBlock& block = *op.block;
+    info->record_length = block.data.record_length;
+    info->key_count = block.key_count;
+    info->records_allocated = block.data.chain.allocated;
+    info->free_count = block.data.chain.free_count;
+  }
+  Exit(op);
+}
+
+}  // namespace qx::isam

@@ -1,0 +1,152 @@
+// File blocks: the open form of one table, its data file NAME.DAT, index file NAME.IX and dialog
+// file NAME.DIA with their headers in memory, and the record and key operations on it.
+//
+// Every operation runs the entry check (engine started, live handle, and as its flags ask: the
+// block locked for changes in network use, the key number in range, the other stations' changes
+// taken in) and the exit check, and reports through EngineStatus.
+//
+// A block opened for network use carries a network record (station, file-block lock, record
+// locks, change bitmaps in the dialog file). A block without one is a single-station block: its
+// lock operations do nothing, and its changes are committed when it is flushed or closed.
+#ifndef QX_ISAM_FILE_BLOCK_H_
+#define QX_ISAM_FILE_BLOCK_H_
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "isam/data_file.h"
+#include "isam/engine_file.h"
+#include "isam/index_file.h"
+
+namespace qx::isam {
+
+inline constexpr int32_t kFileBlockMarker = 0x11195851;
+
+// Operation flags of the entry check.
+inline constexpr int kOpWrite = 0x800;
+inline constexpr int kOpLockRequired = 0x100;
+inline constexpr int kOpRefresh = 0x200;
+inline constexpr int kOpKeyNumber = 0x400;  // the key number sits in the low byte
+
+// Parts of a table name longer than this are refused.
+inline constexpr size_t kMaxNamePart = 192;
+
+// The key-descriptor block: pair i (1..100) at bytes 2i-2, 2i-1 is (KeyLen_i, AllowDuplicates_i).
+using KeyBlock = std::array<uint8_t, kKeyBlockSize>;
+
+// The state of a block opened for network use: its station, the file-block lock and the record
+// locks it holds, and the flags of the change-bitmap exchange through the dialog file.
+struct NetworkRecord {
+  bool locked = false;               // this station holds the file-block lock
+  bool temp_lock = false;            // the entry check holds the own-slot lock
+  bool reset_pending = false;        // the next refresh re-reads every header
+  bool publish_all_pending = false;  // the next publish sends all ones
+  int32_t area_size = 0;             // D - 3
+  int32_t slot_size = 0;             // S
+  int32_t station = 0;               // 0 when not shared
+  int32_t max_station = 0;
+  std::vector<int32_t> record_locks;
+};
+
+struct FileBlock {
+  int32_t marker = 0;
+  EngineFile data_file;
+  IndexFile index;  // the index file with descriptors 1..KeyCount
+  EngineFile dialog_file;
+  DataHeader data;  // descriptor 0
+  int key_count = 0;
+  bool modified = false;
+  bool save_mode = false;
+  // The dialog-file journal of save mode; save mode takes effect only once it is attached.
+  std::unique_ptr<ChangeJournal> journal;
+  std::unique_ptr<NetworkRecord> network;
+};
+
+// A handle to an open file block; nullptr when none.
+using DataFileHandle = FileBlock*;
+
+// Figures of an open block for callers that size buffers or report.
+struct FileBlockInfo {
+  int32_t record_length = 0;
+  int key_count = 0;
+  int32_t records_allocated = 0;
+  int32_t free_count = 0;
+};
+
+// The file names a table name stands for.
+struct TableFileNames {
+  std::string data;
+  std::string index;
+  std::string dialog;
+};
+
+// Splits "DATA" or "DATA;INDEX" into the three file names, each part getting its extension
+// (a "." after the last "/" has its text replaced, otherwise "." and the extension are added).
+// False for a part longer than 192 characters.
+bool TableFileNamesFor(std::string_view name, TableFileNames* names);
+
+// Creates the data file, and the index file when key_count > 0, of a new closed table: 10020
+// record length below 21, 10050 more than 100 keys, 10055 a key length of 0 or over 100. Any
+// existing files of that name are deleted first; on failure nothing is left behind.
+void MakeFileBlock(std::string_view name, int32_t record_length, int key_count,
+                   const KeyBlock& key_block);
+
+// Opens a table; on success *handle refers to the open block. 10010 when the data file is marked
+// modified or the index file cannot be opened, 10060 when the header gives over 100 keys,
+// 10120..10122 for a damaged index header.
+void OpenFileBlock(DataFileHandle* handle, std::string_view name, bool network, bool save_mode);
+
+// Commits and closes a block; *handle becomes nullptr on success.
+void CloseFileBlock(DataFileHandle* handle);
+
+// Writes back every change and commits it (the data file's modified flag is cleared).
+void FlushFileBlock(DataFileHandle handle);
+
+// Takes the network write lock; nothing for a block without a network record.
+void LockFileBlock(DataFileHandle handle);
+
+// Publishes the changes and releases the network write lock; nothing without a network record.
+void UnlockFileBlock(DataFileHandle handle);
+
+// True when this process holds the block's network write lock.
+bool IsFileBlockLocked(DataFileHandle handle);
+
+// Locks record `reference` for this block; nothing without a network record.
+void LockRecord(DataFileHandle handle, int32_t reference);
+
+// Releases a record lock taken by LockRecord; nothing without a network record.
+void UnlockRecord(DataFileHandle handle, int32_t reference);
+
+// Reads record `reference` into `record` (RecordLength bytes).
+void GetRecord(DataFileHandle handle, int32_t reference, void* record, bool no_refresh);
+
+// Rewrites record `reference` (10130 for 0).
+void PutRecord(DataFileHandle handle, int32_t reference, const void* record, bool no_lock_check);
+
+// Stores a new record and sets *reference to its slot.
+void AddRecord(DataFileHandle handle, int32_t* reference, const void* record);
+
+// Frees record `reference` (10135 outside 1..RecordsAllocated).
+void DeleteRecord(DataFileHandle handle, int32_t reference);
+
+// Adds (key, reference) to index `index`: 10125 key longer than KeyLen, 10230 already present.
+void AddKey(DataFileHandle handle, int index, int32_t reference, std::string_view key);
+
+// Removes (key, reference) from index `index`: 10220 when absent. In a unique index the
+// reference takes no part.
+void DeleteKey(DataFileHandle handle, int index, int32_t reference, std::string_view key);
+
+// Looks `key` up in index `index` and sets *reference (0 when not found, error 10200). Among
+// equal keys of an index with duplicates the smallest reference is found.
+void FindKey(DataFileHandle handle, int index, int32_t* reference, std::string_view key);
+
+// Fills *info with the block's figures.
+void GetFileBlockInfo(DataFileHandle handle, FileBlockInfo* info);
+
+}  // namespace qx::isam
+
+#endif  // QX_ISAM_FILE_BLOCK_H_

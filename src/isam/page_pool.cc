@@ -1,0 +1,250 @@
+#include "isam/page_pool.h"
+
+#include <functional>
+#include <new>
+
+#include "isam/btree.h"
+#include "isam/engine_status.h"
+
+namespace qx::isam {
+namespace {
+
+constexpr int kMinBuffers = 8;
+// Room for a redistribution: two full pages, the new item and the separator.
+constexpr int kScratchEntries = 2 * kMaxPageSize + 2;
+
+size_t NextPowerOfTwo(size_t n) {
+  size_t p = 1;
+  while (p < n) p <<= 1;
+  return p;
+}
+
+}  // namespace
+
+std::unique_ptr<PagePool> PagePool::Create(int count) {
+  if (count < kMinBuffers) return nullptr;
+  std::unique_ptr<PagePool> pool(new (std::nothrow) PagePool());
+  if (!pool) return nullptr;
+  // Take what memory allows, down to the minimum.
+  for (int n = count; n >= kMinBuffers; n /= 2) {
+    pool->storage_.reset(new (std::nothrow) uint8_t[static_cast<size_t>(n) * kMaxPageBytes]());
+    if (pool->storage_) {
+      count = n;
+      break;
+    }
+  }
+  pool->scratch_.reset(new (std::nothrow) uint8_t[kScratchEntries * kMaxEntrySize]());
+  if (!pool->storage_ || !pool->scratch_) return nullptr;
+  try {
+    pool->buffers_.resize(count);
+    pool->buckets_.assign(NextPowerOfTwo(static_cast<size_t>(count) * 2), -1);
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+  pool->bucket_mask_ = pool->buckets_.size() - 1;
+  for (int b = 0; b < count; ++b) {
+    pool->buffers_[b].bytes = pool->storage_.get() + static_cast<size_t>(b) * kMaxPageBytes;
+    pool->LinkNewest(b);
+  }
+  return pool;
+}
+
+size_t PagePool::Bucket(const IndexFile* owner, int index, int32_t page) const {
+  size_t h = std::hash<const void*>()(owner);
+  h ^= (static_cast<size_t>(index) << 24) + static_cast<size_t>(page) * 0x9E3779B97F4A7C15ull;
+  h ^= h >> 29;
+  return h & bucket_mask_;
+}
+
+void PagePool::Unlink(int b) {
+  PageBuffer& buffer = buffers_[b];
+  if (buffer.older != -1) buffers_[buffer.older].newer = buffer.newer;
+  if (buffer.newer != -1) buffers_[buffer.newer].older = buffer.older;
+  if (oldest_ == b) oldest_ = buffer.newer;
+  if (newest_ == b) newest_ = buffer.older;
+  buffer.older = buffer.newer = -1;
+}
+
+void PagePool::LinkNewest(int b) {
+  buffers_[b].older = newest_;
+  buffers_[b].newer = -1;
+  if (newest_ != -1) buffers_[newest_].newer = b;
+  newest_ = b;
+  if (oldest_ == -1) oldest_ = b;
+}
+
+void PagePool::LinkOldest(int b) {
+  buffers_[b].newer = oldest_;
+  buffers_[b].older = -1;
+  if (oldest_ != -1) buffers_[oldest_].older = b;
+  oldest_ = b;
+  if (newest_ == -1) newest_ = b;
+}
+
+void PagePool::HashInsert(int b) {
+  const size_t bucket = Bucket(buffers_[b].owner, buffers_[b].index, buffers_[b].page);
+  buffers_[b].hash_next = buckets_[bucket];
+  buckets_[bucket] = b;
+}
+
+void PagePool::HashRemove(int b) {
+  const size_t bucket = Bucket(buffers_[b].owner, buffers_[b].index, buffers_[b].page);
+  for (int* link = &buckets_[bucket]; *link != -1; link = &buffers_[*link].hash_next) {
+    if (*link == b) {
+      *link = buffers_[b].hash_next;
+      break;
+    }
+  }
+  buffers_[b].hash_next = -1;
+}
+
+void PagePool::Free(int b) {
+  PageBuffer& buffer = buffers_[b];
+  if (buffer.owner != nullptr) HashRemove(b);
+  buffer.owner = nullptr;
+  buffer.dirty = false;
+  buffer.journaled = false;
+  // Free buffers go to the least recently used end so they are taken first; the order of the
+  // buffers still in use does not change.
+  Unlink(b);
+  LinkOldest(b);
+}
+
+int PagePool::TakeOldest() {
+  const int b = oldest_;
+  PageBuffer& buffer = buffers_[b];
+  if (buffer.owner != nullptr) {
+    if (buffer.dirty && !WritePage(buffer)) return -1;
+    HashRemove(b);
+    buffer.owner = nullptr;
+    buffer.journaled = false;
+  }
+  return b;
+}
+
+PageBuffer* PagePool::FindCached(const IndexFile& owner, int index, int32_t page) {
+  for (int b = buckets_[Bucket(&owner, index, page)]; b != -1; b = buffers_[b].hash_next) {
+    const PageBuffer& buffer = buffers_[b];
+    if (buffer.owner == &owner && buffer.index == index && buffer.page == page) {
+      return &buffers_[b];
+    }
+  }
+  return nullptr;
+}
+
+bool PagePool::ReadPage(PageBuffer& buffer) {
+  IndexFile& owner = *buffer.owner;
+  const IndexDescriptor& index = owner.at(buffer.index);
+  if (!ReadAt(owner.file, owner.PagePosition(buffer.index, buffer.page),
+              index.header.page_byte_size, buffer.bytes)) {
+    return false;
+  }
+  if (!PageIsSound(buffer.bytes, index)) {
+    SetError(kErrConsistency);
+    return false;
+  }
+  return true;
+}
+
+PageBuffer* PagePool::GetPage(IndexFile& owner, int index, int32_t page) {
+  if (page < 1 || page > owner.at(index).header.chain.allocated) {
+    SetError(kErrConsistency);
+    return nullptr;
+  }
+  if (PageBuffer* cached = FindCached(owner, index, page)) {
+    const int b = static_cast<int>(cached - buffers_.data());
+    Unlink(b);
+    LinkNewest(b);
+    return cached;
+  }
+  const int b = TakeOldest();
+  if (b == -1) return nullptr;
+  PageBuffer& buffer = buffers_[b];
+  buffer.owner = &owner;
+  buffer.index = index;
+  buffer.page = page;
+  buffer.dirty = false;
+  if (!ReadPage(buffer)) {
+    buffer.owner = nullptr;
+    return nullptr;
+  }
+  HashInsert(b);
+  Unlink(b);
+  LinkNewest(b);
+  return &buffer;
+}
+
+PageBuffer* PagePool::NewPage(IndexFile& owner, int index) {
+  const int b = TakeOldest();
+  if (b == -1) return nullptr;
+  int32_t page = 0;
+  if (!AllocatePage(owner, index, &page)) return nullptr;
+  if (owner.journal != nullptr &&
+      !owner.journal->AfterPageAllocated(index, owner.at(index).reused)) {
+    return nullptr;
+  }
+  PageBuffer& buffer = buffers_[b];
+  buffer.owner = &owner;
+  buffer.index = index;
+  buffer.page = page;
+  buffer.dirty = true;
+  buffer.journaled = false;
+  HashInsert(b);
+  Unlink(b);
+  LinkNewest(b);
+  return &buffer;
+}
+
+bool PagePool::WritePage(PageBuffer& buffer) {
+  IndexFile& owner = *buffer.owner;
+  if (buffer.journaled && owner.journal != nullptr && !owner.journal->BeforeJournaledPageWrite()) {
+    return false;
+  }
+  const int entry_size = owner.at(buffer.index).entry_size();
+  const uint32_t length = kPageHeaderSize + PageCount(buffer.bytes) * entry_size;
+  if (!WriteAt(owner.file, owner.PagePosition(buffer.index, buffer.page), length, buffer.bytes)) {
+    return false;
+  }
+  buffer.dirty = false;
+  return true;
+}
+
+bool PagePool::WriteDirtyPages(IndexFile& owner, bool give_up) {
+  for (int b = oldest_; b != -1;) {
+    const int next = buffers_[b].newer;
+    if (buffers_[b].owner == &owner) {
+      if (buffers_[b].dirty && !WritePage(buffers_[b])) return false;
+      if (give_up) Free(b);
+    }
+    b = next;
+  }
+  return true;
+}
+
+void PagePool::DropPages(IndexFile& owner) {
+  for (int b = oldest_; b != -1;) {
+    const int next = buffers_[b].newer;
+    if (buffers_[b].owner == &owner) Free(b);
+    b = next;
+  }
+}
+
+void PagePool::DropIndexPages(IndexFile& owner, int index) {
+  for (int b = oldest_; b != -1;) {
+    const int next = buffers_[b].newer;
+    if (buffers_[b].owner == &owner && buffers_[b].index == index) Free(b);
+    b = next;
+  }
+}
+
+void PagePool::DropPage(IndexFile& owner, int index, int32_t page) {
+  if (PageBuffer* cached = FindCached(owner, index, page)) {
+    Free(static_cast<int>(cached - buffers_.data()));
+  }
+}
+
+void PagePool::ClearJournaledFlags() {
+  for (PageBuffer& buffer : buffers_) buffer.journaled = false;
+}
+
+}  // namespace qx::isam

@@ -1,0 +1,108 @@
+// The engine-wide pool of page buffers shared by every open file block.
+//
+// Each buffer holds one index page in its disk layout (btree.h), with room for 62 entries of
+// 100-byte keys, and carries its owner (an open index file), index and page number, a dirty flag
+// and a journaled flag (the page's before-image is in the dialog file). The buffers form a list
+// from least to most recently used. A page is found through a hash table on
+// (owner, index, page); a missing page takes the least recently used buffer, whose page is
+// written first when dirty. Writes are lazy: a dirty page reaches the disk only when its buffer
+// is taken for another page, or when its file block writes its dirty pages (unlock, flush,
+// close). A page write writes only 6 + count * (KeyLen + 9) bytes.
+#ifndef QX_ISAM_PAGE_POOL_H_
+#define QX_ISAM_PAGE_POOL_H_
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "isam/index_file.h"
+
+namespace qx::isam {
+
+struct PageBuffer {
+  IndexFile* owner = nullptr;  // nullptr while the buffer is free
+  int index = 0;
+  int32_t page = 0;
+  bool dirty = false;
+  bool journaled = false;
+  uint8_t* bytes = nullptr;  // kMaxPageBytes of disk layout
+  int older = -1;            // neighbours in the least-to-most-recently-used list
+  int newer = -1;
+  int hash_next = -1;  // next buffer in the same hash bucket
+};
+
+class PagePool {
+ public:
+  // Allocates up to `count` buffers; nullptr when fewer than 8 could be had.
+  static std::unique_ptr<PagePool> Create(int count);
+
+  PagePool(const PagePool&) = delete;
+  PagePool& operator=(const PagePool&) = delete;
+
+  // The number of buffers.
+  int size() const { return static_cast<int>(buffers_.size()); }
+
+  // A scratch area for two pages' entries and more, for splits and redistributions.
+  uint8_t* scratch() { return scratch_.get(); }
+
+  // The buffer holding page `page` of index `index`, read from the disk when absent; it becomes
+  // the most recently used. nullptr with EngineStatus set on failure (a page number outside
+  // 1..PagesAllocated or a damaged page gives 10170).
+  PageBuffer* GetPage(IndexFile& owner, int index, int32_t page);
+
+  // Allocates a page of `index` and assigns it a buffer without reading; the caller fills it.
+  // nullptr with EngineStatus set on failure.
+  PageBuffer* NewPage(IndexFile& owner, int index);
+
+  // Writes the buffer's page to the disk and marks it clean.
+  bool WritePage(PageBuffer& buffer);
+
+  // Writes every dirty page of `owner`; with give_up the buffers are freed afterwards.
+  bool WriteDirtyPages(IndexFile& owner, bool give_up);
+
+  // Frees every buffer of `owner` without writing.
+  void DropPages(IndexFile& owner);
+
+  // Frees every buffer of one index of `owner` without writing.
+  void DropIndexPages(IndexFile& owner, int index);
+
+  // Frees the buffer of one page, if cached, without writing.
+  void DropPage(IndexFile& owner, int index, int32_t page);
+
+  // Clears the journaled flag of every buffer.
+  void ClearJournaledFlags();
+
+  // The buffer of a cached page, or nullptr (no disk access, no change of order).
+  PageBuffer* FindCached(const IndexFile& owner, int index, int32_t page);
+
+  // Visits buffers from least to most recently used (for tests of the replacement order).
+  template <typename Visit>
+  void ForEachInOrder(Visit visit) const {
+    for (int b = oldest_; b != -1; b = buffers_[b].newer) visit(buffers_[b]);
+  }
+
+ private:
+  PagePool() = default;
+
+  size_t Bucket(const IndexFile* owner, int index, int32_t page) const;
+  void Unlink(int b);
+  void LinkNewest(int b);
+  void LinkOldest(int b);
+  void HashInsert(int b);
+  void HashRemove(int b);
+  void Free(int b);
+  int TakeOldest();
+  bool ReadPage(PageBuffer& buffer);
+
+  std::vector<PageBuffer> buffers_;
+  std::unique_ptr<uint8_t[]> storage_;
+  std::unique_ptr<uint8_t[]> scratch_;
+  std::vector<int> buckets_;
+  size_t bucket_mask_ = 0;
+  int oldest_ = -1;
+  int newest_ = -1;
+};
+
+}  // namespace qx::isam
+
+#endif  // QX_ISAM_PAGE_POOL_H_
