@@ -61,11 +61,12 @@ void ChooseInPass(CountFn count, size_t* best, std::optional<char>* delimiter) {
 
 // The closing quote of a quoted field whose text starts at `from`, or kNone: the first quote that
 // ends an odd-length run of quotes and is followed by another character, or a quote that ends
-// the line. The run that `from` starts in is seen from `from` on. A search that finds a quote
-// scans only the field it returns, so the searches of a line cover it at most once, but for one
-// search that finds none; after that no search on the line fails, since each later field starts
-// with a run of quotes that the failed search saw whole, of even length and followed by another
-// character, and the same run less its opening quote closes the field.
+// the line. The run that `from` starts in is seen from `from` on.
+//
+// The searches of one line take linear time together: a search that finds its quote scans only
+// the field it returns, and at most one search per line finds none. Every later quoted field
+// starts with a run of quotes that the failed search saw whole, so of even length and followed
+// by another character, and that run less its opening quote closes the field.
 size_t FindClosingQuote(std::string_view line, size_t from) {
   for (size_t begin = from; (begin = line.find(kQuote, begin)) != kNone;) {
     size_t end = begin;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <ostream>
 #include <string>
 
 #include "common/numbers.h"
@@ -20,6 +21,8 @@ struct AmountCase {
   platform::NumberSeparators separators;
   std::optional<long double> value;  // nothing: the cell does not read
 };
+
+void PrintTo(const AmountCase& c, std::ostream* out) { *out << c.name; }
 
 class ReadAmountTest : public testing::TestWithParam<AmountCase> {};
 
@@ -77,6 +80,8 @@ struct IntegerCase {
   const char* text;
   std::optional<int32_t> value;  // nothing: the cell does not read
 };
+
+void PrintTo(const IntegerCase& c, std::ostream* out) { *out << c.name; }
 
 class ReadCellIntegerTest : public testing::TestWithParam<IntegerCase> {};
 

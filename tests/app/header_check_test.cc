@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 namespace qx::app {
@@ -15,6 +16,8 @@ struct HeaderCase {
   std::string cell;
   bool passes;
 };
+
+void PrintTo(const HeaderCase& c, std::ostream* out) { *out << c.name; }
 
 class HeaderCellPassesTest : public testing::TestWithParam<HeaderCase> {};
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <ostream>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -31,6 +32,8 @@ struct CsvCase {
   std::string bytes;
   Rows rows;
 };
+
+void PrintTo(const CsvCase& c, std::ostream* out) { *out << c.name; }
 
 class CsvRulesTest : public testing::TestWithParam<CsvCase> {};
 
@@ -70,7 +73,7 @@ INSTANTIATE_TEST_SUITE_P(
         CsvCase{"PlainFieldCollapsesQuotePairs", "h,h\nx\"\"y,z", {{"h", "h"}, {"x\"y", "z"}}},
         CsvCase{"FieldStartingWithQuotePairIsEmpty", "h,h\n\"\"b\"\",z", {{"h", "h"}, {"", "z"}}},
         CsvCase{"EvenRunOfQuotesDoesNotClose", "h,h\n\"a\"\"b\",c", {{"h", "h"}, {"a\"b", "c"}}},
-        CsvCase{"QuoteEndingTheLineCloses", "h,h\n\"a,b\"", {{"h", "h"}, {"a,b"}}},
+        CsvCase{"EvenRunEndingTheLineCloses", "h,h\n\"a,b\"\"", {{"h", "h"}, {"a,b\""}}},
         CsvCase{"TextBetweenClosingQuoteAndDelimiterIsLost",
                 "h,h,h\n\"a\"junk,b,\"c\"tail",
                 {{"h", "h", "h"}, {"a", "b", "c\"tail"}}},
@@ -114,6 +117,8 @@ struct DelimiterCase {
   const char* second;
   std::optional<char> delimiter;
 };
+
+void PrintTo(const DelimiterCase& c, std::ostream* out) { *out << c.name; }
 
 class ChooseDelimiterTest : public testing::TestWithParam<DelimiterCase> {};
 
