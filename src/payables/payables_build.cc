@@ -1,0 +1,112 @@
+#include "payables/payables_build.h"
+
+#include "app/cell_readers.h"
+#include "common/cp874.h"
+#include "common/dates.h"
+#include "common/numbers.h"
+
+namespace qx::payables {
+
+namespace {
+
+namespace f = transaction;
+
+void FillKindFields(const app::ImportGrid& grid, int r, PayablesTransaction& t) {
+  const uint8_t kind = f::kKind.Load(t);
+  const std::string date = f::kDocumentDate.Load(t);
+  f::kDueDate.Store(t, kind == kOnCredit ? common::DateKey(grid.Cell(10, r)) : date);
+  if (kind == kCheque) {
+    f::kChequeNumber.Store(t, grid.Cell(13, r));
+    f::kChequeBank.Store(t, grid.Cell(14, r));
+    f::kChequeDate.Store(t, common::DateKey(grid.Cell(15, r)));
+  } else if (kind == kOther) {
+    f::kPaymentAccountCode.Store(t, grid.Cell(16, r));
+    f::kPaymentDescription.Store(t, grid.Cell(17, r));
+    f::kPaymentDate.Store(t, common::DateKey(grid.Cell(18, r)));
+  }
+}
+
+void FillAmounts(const app::ImportGrid& grid, int r, PayablesTransaction& t) {
+  const long double amount = app::CellAmount(grid, kAmountColumn, r);
+  f::kAmount.Store(t, amount);
+  f::kDiscountText.Store(t, grid.Cell(7, r));
+  const long double net = common::SubtractAmountOrPercent(f::kDiscountText.Load(t), amount);
+  f::kNetAmount.Store(t, net);
+  f::kVatText.Store(t, grid.Cell(8, r));
+  f::kCreditDays.Store(t, CreditDaysByte(app::CellInteger(grid, kCreditDaysColumn, r)));
+  f::kFurtherAmount.Store(t, app::CellAmount(grid, kFurtherAmountColumn, r));
+  const bool paid = f::kKind.Load(t) != kOnCredit;
+  f::kSettledAmount.Store(t, paid ? common::AddAmountOrPercent(TransactionVatText(t), net) : 0);
+}
+
+}  // namespace
+
+uint8_t PayablesKindOf(std::string_view kind_cell) {
+  if (kind_cell.empty()) return kOnCredit;
+  switch (kind_cell.front()) {
+    case 'C':
+      return kCash;
+    case 'H':
+      return kCheque;
+    case 'X':
+      return kOther;
+    default:
+      return kOnCredit;
+  }
+}
+
+PayablesTransaction BuildPayablesTransaction(const app::ImportGrid& grid, int r) {
+  PayablesTransaction t{};
+  const uint8_t kind = PayablesKindOf(grid.Cell(1, r));
+  f::kKind.Store(t, kind);
+  f::kCreditFlag.Store(t, kind == kOnCredit ? "1" : "0");
+  f::kOrigin.Store(t, 3);
+  f::kDocumentDate.Store(t, common::DateKey(grid.Cell(0, r)));
+  f::kDocumentNumber.Store(t, grid.Cell(3, r));
+  f::kCreditorCode.Store(t, grid.Cell(2, r));
+  f::kAccountCode.Store(t, grid.Cell(5, r));
+  f::kRemark.Store(t, grid.Cell(9, r));
+  f::kTaxSequenceNumber.Store(t, grid.Cell(11, r));
+  f::kTaxDate.Store(t, common::DateKey(grid.Cell(12, r)));
+  FillKindFields(grid, r, t);
+  FillAmounts(grid, r, t);
+  return t;
+}
+
+PayablesPayment BuildPaymentRecord(const PayablesTransaction& t) {
+  namespace q = payment;
+  static const std::string kCashMeans = common::Tis("เงินสด");
+  static const std::string kOtherMeans = common::Tis("อื่นๆ");
+  PayablesPayment p{};
+  const uint8_t kind = f::kKind.Load(t);
+  const std::string date = f::kDocumentDate.Load(t);
+  q::kChequeFlag.Store(p, kind == kCheque ? "1" : "0");
+  q::kKind.Store(p, kind);
+  q::kDocumentNumber.Store(p, f::kDocumentNumber.Load(t));
+  q::kDocumentDateKey.Store(p, date);
+  q::kCreditorCode.Store(p, f::kCreditorCode.Load(t));
+  q::kPaidAmount.Store(p, common::AddAmountOrPercent(TransactionVatText(t), f::kNetAmount.Load(t)));
+  q::kDocumentDate.Store(p, date);
+  if (kind == kCheque) {
+    q::kPaymentDate.Store(p, f::kChequeDate.Load(t));
+    q::kBankOrDescription.Store(p, f::kChequeBank.Load(t));
+    q::kPaymentMeans.Store(p, f::kChequeNumber.Load(t));
+  } else if (kind == kOther) {
+    q::kPaymentDate.Store(p, f::kPaymentDate.Load(t));
+    q::kBankOrDescription.Store(p, f::kPaymentDescription.Load(t));
+    q::kPaymentAccountCode.Store(p, f::kPaymentAccountCode.Load(t));
+    q::kPaymentMeans.Store(p, kOtherMeans);
+  } else {
+    q::kPaymentDate.Store(p, date);
+    q::kPaymentMeans.Store(p, kCashMeans);
+  }
+  return p;
+}
+
+std::string PayablesRowKey(const app::ImportGrid& grid, int r) {
+  std::string key = Padded(grid.Cell(2, r), 10);
+  key += Cut(grid.Cell(3, r), 30);
+  return key;
+}
+
+}  // namespace qx::payables

@@ -1,0 +1,43 @@
+// Turning a payables CSV row into its records: the purchase document (PayablesTransaction) and,
+// for a purchase paid at once, its payment (PayablesPayment). Layouts in payables_layout.h.
+//
+// Row kinds (column 1, the whole cell one upper-case letter): "A" on credit (1), "C" cash (4),
+// "H" cheque (5), "X" other payment (6). Columns: 0 date, 2 creditor, 3 document number,
+// 4 credit days, 5 account, 6 amount, 7 discount, 8 VAT, 9 remark, 10 due date, 11 tax sequence
+// number, 12 tax date, 13-15 cheque number, bank and date, 16-18 payment account, description
+// and date, 19 further amount.
+#ifndef QX_PAYABLES_PAYABLES_BUILD_H_
+#define QX_PAYABLES_PAYABLES_BUILD_H_
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "app/import_grid.h"
+#include "payables/payables_layout.h"
+
+namespace qx::payables {
+
+// The columns the posting reads as numbers.
+inline constexpr int kCreditDaysColumn = 4;
+inline constexpr int kAmountColumn = 6;
+inline constexpr int kFurtherAmountColumn = 19;
+
+// The stored document kind of a kind cell, from its first character: "A" 1, "C" 4, "H" 5,
+// "X" 6, anything else (or an empty cell) 1.
+uint8_t PayablesKindOf(std::string_view kind_cell);
+
+// The PayablesTransaction of row `r`. Throws common::ConversionError when its amount,
+// credit-days or further-amount cell does not convert.
+PayablesTransaction BuildPayablesTransaction(const app::ImportGrid& grid, int r);
+
+// The PayablesPayment of transaction `t`, which is of kind 4, 5 or 6.
+PayablesPayment BuildPaymentRecord(const PayablesTransaction& t);
+
+// The compared key of row `r` in the duplicate tests: the creditor code padded to 10 and the
+// document number cut to 30, as key 3 of its stored document will be.
+std::string PayablesRowKey(const app::ImportGrid& grid, int r);
+
+}  // namespace qx::payables
+
+#endif  // QX_PAYABLES_PAYABLES_BUILD_H_

@@ -1,0 +1,148 @@
+#include "payables/payables_layout.h"
+
+#include <algorithm>
+
+#include "common/numbers.h"
+
+namespace qx::payables {
+
+namespace {
+
+using Span = std::span<const uint8_t>;
+
+std::string CreditorPart(Span record, const ShortStringField& field) {
+  return Padded(field.Load(record), 10);
+}
+
+// "1" while part of the document is unpaid: the settled amount differs from net plus VAT.
+std::string OpenFlag(Span t) {
+  const long double due =
+      common::AddAmountOrPercent(TransactionVatText(t), transaction::kNetAmount.Load(t));
+  return transaction::kSettledAmount.Load(t) != due ? "1" : "0";
+}
+
+std::string UncutTransactionKey(Span t, int key_number) {
+  namespace f = transaction;
+  const std::string date = f::kDocumentDate.Load(t);
+  const std::string number = f::kDocumentNumber.Load(t);
+  const std::string creditor = CreditorPart(t, f::kCreditorCode);
+  switch (key_number) {
+    case 1:
+      return date + creditor + Padded(number, 30);
+    case 2:
+      return f::kCreditFlag.Load(t) + creditor + date + number;
+    case 3:
+      return creditor + number;
+    case 4:
+      return f::kApfile03Link.Load(t);
+    case 5:
+      return creditor + date + number;
+    case 6:
+      return OpenFlag(t) + date + creditor + number;
+    case 7: {
+      const std::string tax_date = f::kTaxDate.Load(t);
+      return (tax_date.empty() ? date : tax_date) + date + creditor + number;
+    }
+    default:
+      return "";
+  }
+}
+
+// The date that leads key 1: the second date of a cash or other payment that names a bank or
+// description and carries one, else the payment date.
+std::string PaymentKeyDate(Span q) {
+  namespace f = payment;
+  const std::string second = f::kSecondDate.Load(q);
+  if (f::kChequeFlag.Load(q) == "0" && !f::kBankOrDescription.Load(q).empty() && !second.empty()) {
+    return second;
+  }
+  return f::kPaymentDate.Load(q);
+}
+
+std::string UncutPaymentKey(Span q, int key_number) {
+  namespace f = payment;
+  const std::string paid_on = f::kPaymentDate.Load(q);
+  const std::string number = f::kDocumentNumber.Load(q);
+  const std::string creditor = CreditorPart(q, f::kCreditorCode);
+  const std::string text65 = f::kBankOrDescription.Load(q);
+  switch (key_number) {
+    case 1:
+      return f::kChequeFlag.Load(q) + PaymentKeyDate(q) + Padded(text65, 30) + number;
+    case 2:
+      return creditor + paid_on + number;
+    case 3:
+      return f::kDocumentDate.Load(q) + paid_on + text65;
+    case 4:
+      return creditor + f::kDocumentDate.Load(q) + number;
+    case 5:
+      return paid_on + Padded(text65, 30) + number;
+    case 6: {
+      const std::string date287 = f::kDate287.Load(q);
+      return (date287.empty() ? paid_on : date287) + Padded(f::kText294.Load(q), 30) + creditor +
+             number;
+    }
+    case 7:
+      return Padded(f::kText294.Load(q), 30) + creditor + number;
+    default:
+      return "";
+  }
+}
+
+}  // namespace
+
+const TableDefinition& Apfile01() {
+  static const TableDefinition kTable{"APFILE01", kCreditorRecordLength, {{10, false}, {30, true}}};
+  return kTable;
+}
+
+const TableDefinition& Apfile02() {
+  static const TableDefinition kTable{
+      "APFILE02",
+      transaction::kLength,
+      {{46, false}, {47, false}, {40, true}, {30, true}, {46, true}, {47, false}, {52, false}}};
+  return kTable;
+}
+
+const TableDefinition& Apfile03() {
+  static const TableDefinition kTable{
+      "APFILE03", 293, {{30, false}, {47, false}, {31, false}, {36, false}}};
+  return kTable;
+}
+
+const TableDefinition& Apfile04() {
+  static const TableDefinition kTable{
+      "APFILE04",
+      payment::kLength,
+      {{67, true}, {46, true}, {42, true}, {46, true}, {66, true}, {76, true}, {70, true}}};
+  return kTable;
+}
+
+const TableDefinition& Apfile05() {
+  static const TableDefinition kTable{"APFILE05", 255, {{30, true}, {36, true}}};
+  return kTable;
+}
+
+const TableDefinition& Pofile01() {
+  static const TableDefinition kTable{"POFILE01", 566, {{40, false}, {46, false}, {47, false}}};
+  return kTable;
+}
+
+std::string TransactionVatText(std::span<const uint8_t> t) {
+  const long double override_amount = transaction::kVatOverride.Load(t);
+  if (override_amount != 0) return common::FormatFixed(2, override_amount);
+  return transaction::kVatText.Load(t);
+}
+
+std::string PayablesTransactionKey(std::span<const uint8_t> t, int key_number) {
+  std::string key = UncutTransactionKey(t, key_number);
+  key.resize(std::min(key.size(), Apfile02().KeyLength(key_number)));
+  return key;
+}
+
+std::string PayablesPaymentKey(std::span<const uint8_t> q, int key_number) {
+  std::string key = UncutPaymentKey(q, key_number);
+  key.resize(std::min(key.size(), Apfile04().KeyLength(key_number)));
+  return key;
+}
+
+}  // namespace qx::payables

@@ -1,0 +1,185 @@
+// The payables records as the import reads and writes them, each described once as a table of
+// field accessors, next to the key builders and index shapes of its table. Bytes that no field
+// names are zero in records the import creates and stay as read in records it updates.
+//
+// PayablesInfo, the one 1487-byte record of APINFO.DAT, the payables settings:
+//   OFFSET  SIZE  DESCRIPTION
+//   446     9     string[8] last-use date DD/MM/YY, set to today at close
+//   455     9     string[8] year-start date DD/MM/YY: the accounting periods hang on it
+//   482     1     option byte (1 in an empty file)
+//   483     1     option byte (1 in an empty file)
+//   484     1     first open period, 1..24
+//   507     11    string[10] trade creditors account code
+//   518     11    string[10] other creditors account code
+//   894     10    amount: VAT rate (7 in an empty file)
+//   904     2     16-bit VAT rate of the older layout, moved to 894 when that is 0
+//   906     1     option byte (1 in an empty file)
+//   909     1     option byte of the older layout, moved to 943 when that is 0
+//   943     1     option byte
+//   987     1     layout level (2 in an empty file)
+//
+// PayablesType, a 52-byte record of APTYPE.DAT, one creditor type: see payables/subledger_files.h.
+//
+// PayablesTransaction, the 640-byte record of APFILE02 and APTBUF.DAT, one purchase document:
+//   0       4     record header, zero (the engine's deleted-record link)
+//   4       2     string[1] credit flag: "1" on credit (kind 1), "0" paid (kinds 4, 5, 6)
+//   6       1     origin byte, 3
+//   7       1     document kind: 1 on credit, 4 cash, 5 cheque, 6 other payment
+//   8       7     date key: document date
+//   15      31    string[30] document number
+//   84      11    string[10] creditor code
+//   95      11    string[10] account code
+//   106     10    amount before discount
+//   116     11    string[10] discount text (amount or percent chain)
+//   127     10    net amount: the amount less the discount
+//   137     11    string[10] VAT text (amount or percent chain)
+//   148     10    cash part
+//   169     7     date key: due date (kind 1), else the document date
+//   176     101   string[100] remark
+//   277     31    string[30] link to an APFILE03 record
+//   308     11    string[10] cheque number (kind 5)
+//   319     31    string[30] cheque bank (kind 5) or payment description (kind 6)
+//   350     7     date key: cheque date (kind 5) or payment date (kind 6)
+//   357     10    settled amount: net plus VAT for kinds 4, 5, 6; 0 for kind 1
+//   367     1     credit days
+//   368     10    further amount
+//   380     31    string[30] tax sequence number
+//   412     7     date key: tax date
+//   419     10    VAT amount override
+//   429     11    string[10] payment account code (kind 6)
+//
+// PayablesPayment, the 525-byte record of APFILE04, a payment made with the purchase:
+//   0       4     record header, zero
+//   4       2     string[1] cheque flag: "1" cheque, "0" cash and other payments
+//   6       1     payment kind: 4 cash, 5 cheque, 6 other
+//   7       7     date key: payment date
+//   14      31    string[30] document number
+//   45      9     string[8] document date key
+//   54      11    string[10] creditor code
+//   65      31    string[30] cheque bank (cheque) or payment description (other)
+//   96      11    string[10] payment account code (other)
+//   107     10    paid amount
+//   117     51    string[50] payment means: "เงินสด", "อื่นๆ" or the cheque number
+//   168     7     date key: document date
+//   175     7     date key: second date
+//   287     7     date key, not set by the import
+//   294     31    string[30], not set by the import
+//
+// CreditorRecord, the 2322-byte record of APFILE01: see account_totals.h for the fields the
+// import updates (latest activity date and the four amounts of each period).
+#ifndef QX_PAYABLES_PAYABLES_LAYOUT_H_
+#define QX_PAYABLES_PAYABLES_LAYOUT_H_
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "payables/record_fields.h"
+#include "payables/table_definition.h"
+
+namespace qx::payables {
+
+namespace info {
+inline constexpr size_t kLength = 1487;
+inline constexpr ShortStringField kLastUseDate{446, 8};
+inline constexpr ShortStringField kYearStart{455, 8};
+inline constexpr ByteField kOption482{482};
+inline constexpr ByteField kOption483{483};
+inline constexpr ByteField kFirstOpenPeriod{484};
+inline constexpr ShortStringField kTradeCreditorsAccount{507, 10};
+inline constexpr ShortStringField kOtherCreditorsAccount{518, 10};
+inline constexpr AmountField kVatRate{894};
+inline constexpr size_t kOlderVatRateOffset = 904;  // 16-bit little-endian
+inline constexpr ByteField kOption906{906};
+inline constexpr ByteField kOlderOption{909};
+inline constexpr ByteField kOption943{943};
+inline constexpr ByteField kLayoutLevel{987};
+}  // namespace info
+
+namespace transaction {
+inline constexpr size_t kLength = 640;
+inline constexpr ShortStringField kCreditFlag{4, 1};
+inline constexpr ByteField kOrigin{6};
+inline constexpr ByteField kKind{7};
+inline constexpr ShortStringField kDocumentDate{8, 6};
+inline constexpr ShortStringField kDocumentNumber{15, 30};
+inline constexpr ShortStringField kCreditorCode{84, 10};
+inline constexpr ShortStringField kAccountCode{95, 10};
+inline constexpr AmountField kAmount{106};
+inline constexpr ShortStringField kDiscountText{116, 10};
+inline constexpr AmountField kNetAmount{127};
+inline constexpr ShortStringField kVatText{137, 10};
+inline constexpr AmountField kCashPart{148};
+inline constexpr ShortStringField kDueDate{169, 6};
+inline constexpr ShortStringField kRemark{176, 100};
+inline constexpr ShortStringField kApfile03Link{277, 30};
+inline constexpr ShortStringField kChequeNumber{308, 10};
+inline constexpr ShortStringField kChequeBank{319, 30};  // or the payment description
+inline constexpr ShortStringField kPaymentDescription{319, 30};
+inline constexpr ShortStringField kChequeDate{350, 6};  // or the payment date
+inline constexpr ShortStringField kPaymentDate{350, 6};
+inline constexpr AmountField kSettledAmount{357};
+inline constexpr ByteField kCreditDays{367};
+inline constexpr AmountField kFurtherAmount{368};
+inline constexpr ShortStringField kTaxSequenceNumber{380, 30};
+inline constexpr ShortStringField kTaxDate{412, 6};
+inline constexpr AmountField kVatOverride{419};
+inline constexpr ShortStringField kPaymentAccountCode{429, 10};
+}  // namespace transaction
+
+namespace payment {
+inline constexpr size_t kLength = 525;
+inline constexpr ShortStringField kChequeFlag{4, 1};
+inline constexpr ByteField kKind{6};
+inline constexpr ShortStringField kPaymentDate{7, 6};
+inline constexpr ShortStringField kDocumentNumber{14, 30};
+inline constexpr ShortStringField kDocumentDateKey{45, 8};
+inline constexpr ShortStringField kCreditorCode{54, 10};
+inline constexpr ShortStringField kBankOrDescription{65, 30};
+inline constexpr ShortStringField kPaymentAccountCode{96, 10};
+inline constexpr AmountField kPaidAmount{107};
+inline constexpr ShortStringField kPaymentMeans{117, 50};
+inline constexpr ShortStringField kDocumentDate{168, 6};
+inline constexpr ShortStringField kSecondDate{175, 6};
+inline constexpr ShortStringField kDate287{287, 6};
+inline constexpr ShortStringField kText294{294, 30};
+}  // namespace payment
+
+// Document kinds as stored, and the row kind letters they come from.
+inline constexpr uint8_t kOnCredit = 1;  // "A"
+inline constexpr uint8_t kCash = 4;      // "C"
+inline constexpr uint8_t kCheque = 5;    // "H"
+inline constexpr uint8_t kOther = 6;     // "X"
+
+using PayablesTransaction = std::array<uint8_t, transaction::kLength>;
+using PayablesPayment = std::array<uint8_t, payment::kLength>;
+
+inline constexpr int kTypeSlots = 60;
+inline constexpr int kBufferSlots = 10;
+inline constexpr int32_t kCreditorRecordLength = 2322;
+
+// The ISAM tables of the payables set, in the order in which they are opened.
+const TableDefinition& Apfile01();  // creditors
+const TableDefinition& Apfile02();  // purchase documents
+const TableDefinition& Apfile03();
+const TableDefinition& Apfile04();  // payments
+const TableDefinition& Apfile05();
+const TableDefinition& Pofile01();  // purchase orders
+
+// The VAT text of a transaction: its VAT amount override written with 2 decimals when that is
+// not 0, else its VAT text field.
+std::string TransactionVatText(std::span<const uint8_t> t);
+
+// The text of key `key_number` (1..7) of transaction `t` in APFILE02, cut to the key length;
+// empty for another key number.
+std::string PayablesTransactionKey(std::span<const uint8_t> t, int key_number);
+
+// The text of key `key_number` (1..7) of payment `q` in APFILE04, cut to the key length; empty
+// for another key number.
+std::string PayablesPaymentKey(std::span<const uint8_t> q, int key_number);
+
+}  // namespace qx::payables
+
+#endif  // QX_PAYABLES_PAYABLES_LAYOUT_H_

@@ -1,0 +1,87 @@
+#include "payables/payables_posting.h"
+
+#include <string>
+
+#include "common/cp874.h"
+#include "common/numbers.h"
+#include "datafiles/data_access.h"
+#include "payables/payables_build.h"
+#include "payables/payables_files.h"
+
+namespace qx::payables {
+
+namespace {
+
+using account_record::PeriodAmount;
+
+void AddDocumentTotals(const PayablesTransaction& t, long double vat) {
+  namespace f = transaction;
+  const long double net = f::kNetAmount.Load(t);
+  const uint8_t kind = f::kKind.Load(t);
+  const std::string code = f::kCreditorCode.Load(t);
+  const std::string date = f::kDocumentDate.Load(t);
+  if (kind == kCash || kind == kOther) {
+    const PeriodChange changes[] = {{PeriodAmount::kNet, net}, {PeriodAmount::kVat, vat}};
+    AddToCreditorTotals(code, date, changes, true);
+  } else {
+    const PeriodChange changes[] = {
+        {PeriodAmount::kOwed, net + vat}, {PeriodAmount::kNet, net}, {PeriodAmount::kVat, vat}};
+    AddToCreditorTotals(code, date, changes, true);
+  }
+}
+
+}  // namespace
+
+PostOutcome PostPayablesTransaction(const PayablesTransaction& t) {
+  const PayablesFiles& files = Payables();
+  const std::string k3 = PayablesTransactionKey(t, 3);
+  const long double vat = common::AmountOrPercentDifference(TransactionVatText(t), true,
+                                                            transaction::kNetAmount.Load(t));
+  int32_t reference = 0;
+  datafiles::FindDataKey(files.transactions, 3, &reference, k3);
+  if (datafiles::DataOk) {
+    datafiles::DataOk = false;
+    return PostOutcome::kSkipped;
+  }
+  datafiles::AddDataRecord(files.transactions, PayablesTransactionKey, Apfile02().KeyCount(),
+                           &reference, t);
+  if (!datafiles::DataOk) return PostOutcome::kNotAdded;
+  if (transaction::kKind.Load(t) != kOnCredit) AddPaymentRecord(BuildPaymentRecord(t));
+  AddDocumentTotals(t, vat);
+  datafiles::DataOk = true;
+  return PostOutcome::kPosted;
+}
+
+bool AddPaymentRecord(const PayablesPayment& q) {
+  static const std::string kOtherMeans = common::Tis("อื่นๆ");
+  int32_t reference = 0;
+  datafiles::AddDataRecord(Payables().payments, PayablesPaymentKey, Apfile04().KeyCount(),
+                           &reference, q);
+  if (!datafiles::DataOk) return false;
+  if (payment::kKind.Load(q) != kCheque) return true;
+  const long double paid = payment::kPaidAmount.Load(q);
+  const std::string code = payment::kCreditorCode.Load(q);
+  const std::string date = payment::kDocumentDate.Load(q);
+  if (payment::kPaymentMeans.Load(q) != kOtherMeans &&
+      !payment::kBankOrDescription.Load(q).empty()) {
+    const PeriodChange changes[] = {{PeriodAmount::kOwed, -paid}, {PeriodAmount::kSettled, paid}};
+    AddToCreditorTotals(code, date, changes, false);
+  } else {
+    const PeriodChange changes[] = {{PeriodAmount::kOwed, -paid}};
+    AddToCreditorTotals(code, date, changes, false);
+  }
+  return true;
+}
+
+void AddToCreditorTotals(std::string_view code, std::string_view date_key,
+                         std::span<const PeriodChange> changes, bool move_latest) {
+  const std::string year_start = PayablesYearStart();
+  AddToAccountTotals({Payables().creditors, kCreditorRecordLength, year_start}, code, date_key,
+                     changes, move_latest);
+}
+
+bool PostPayablesRow(const app::ImportGrid& grid, int r, PostingReport& report) {
+  return report.Note(r, PostPayablesTransaction(BuildPayablesTransaction(grid, r)));
+}
+
+}  // namespace qx::payables

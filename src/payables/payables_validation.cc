@@ -1,0 +1,152 @@
+#include "payables/payables_validation.h"
+
+#include <string_view>
+
+#include "common/cp874.h"
+#include "common/dates.h"
+#include "common/numbers.h"
+#include "datafiles/data_access.h"
+#include "ledger/ledger_files.h"
+#include "ledger/periods.h"
+#include "payables/number_cells.h"
+#include "payables/payables_build.h"
+#include "payables/payables_files.h"
+#include "payables/payables_layout.h"
+
+namespace qx::payables {
+
+namespace {
+
+struct Messages {
+  std::string period = common::Tis("[วันที่บันทึกไม่ถูกต้องหรือไม่อยู่ในงวดบัญชี]");
+  std::string kind = common::Tis("[รหัสรายการไม่ถูกต้อง (");
+  std::string creditor = common::Tis("[รหัสเจ้าหนี้ไม่ถูกต้อง (");
+  std::string duplicate = common::Tis("[เลขที่ใบกำกับซ้ำกัน]");
+  std::string account = common::Tis("[รหัสบัญชีไม่ถูกต้อง (");
+  std::string date_format = common::Tis("[รูปแบบวันที่ไม่ถูกต้อง]");
+  std::string cheque_data = common::Tis("[ใส่ข้อมูลเช็คไม่ครบ]");
+  std::string cheque_date = common::Tis("[เช็คลงวันที่ไม่ถูกต้อง]");
+  std::string other_data = common::Tis("[ใส่ข้อมูลอื่นๆ ไม่ครบ]");
+  std::string other_account = common::Tis("[รหัสบัญชีอื่นๆ ไม่ถูกต้อง (");
+  std::string payment_too_early = common::Tis("[วันที่จ่ายเงินไม่ถูกต้อง]");
+  std::string payment_too_late = common::Tis("[วันที่จ่ายเงินเกินวันที่ใบกำกับ]");
+};
+
+const Messages& Text() {
+  static const Messages kMessages;
+  return kMessages;
+}
+
+constexpr NumberColumn kNumberColumns[] = {
+    {kCreditDaysColumn, NumberCellKind::kCreditDays},
+    {kAmountColumn, NumberCellKind::kAmount},
+    {kFurtherAmountColumn, NumberCellKind::kAmount},
+};
+
+std::string WithCell(const std::string& opening, std::string_view cell) {
+  std::string message = opening;
+  message += cell;
+  message += ")]";
+  return message;
+}
+
+bool KeyFound(isam::DataFileHandle table, int key_number, std::string_view key) {
+  int32_t reference = 0;
+  datafiles::FindDataKey(table, key_number, &reference, key);
+  return datafiles::DataOk;
+}
+
+// The date key one year before the year start; empty when the year start is no date, so that
+// no date counts as too early.
+std::string EarliestPaymentKey(const std::string& year_start) {
+  try {
+    return common::DateKey(common::AddYearsToDateText(year_start, -1));
+  } catch (const common::ConversionError&) {
+    return "";
+  }
+}
+
+bool IsKind(std::string_view cell) {
+  return cell == "A" || cell == "C" || cell == "H" || cell == "X";
+}
+
+}  // namespace
+
+PayablesValidation::PayablesValidation(const app::ImportGrid& grid)
+    : grid_(grid),
+      row_keys_(grid.RowCount(), [&grid](int r) { return PayablesRowKey(grid, r); }),
+      year_start_(PayablesYearStart()),
+      first_open_period_(info::kFirstOpenPeriod.Load(Payables().info)),
+      earliest_payment_key_(EarliestPaymentKey(year_start_)) {}
+
+std::string PayablesValidation::PeriodAndKindMessages(int r) const {
+  std::string messages;
+  const int period = ledger::PeriodOfDate(year_start_, grid_.Cell(0, r));
+  if (period == 0 || period < first_open_period_) messages += Text().period;
+  if (!IsKind(grid_.Cell(1, r))) messages += WithCell(Text().kind, grid_.Cell(1, r));
+  return messages;
+}
+
+std::string PayablesValidation::FileMessages(int r) const {
+  const PayablesFiles& files = Payables();
+  std::string messages;
+  if (!KeyFound(files.creditors, 1, grid_.Cell(2, r))) {
+    messages += WithCell(Text().creditor, grid_.Cell(2, r));
+  }
+  const std::string key = PayablesRowKey(grid_, r);
+  if (KeyFound(files.transactions, 3, key) || KeyFound(files.purchase_orders, 1, key) ||
+      row_keys_.SharedByRows(key)) {
+    messages += Text().duplicate;
+  }
+  if (!ledger::AccountExists(grid_.Cell(5, r))) {
+    messages += WithCell(Text().account, grid_.Cell(5, r));
+  }
+  for (int column : {0, 10, 15, 18}) {
+    if (!common::IsValidDateText(grid_.Cell(column, r))) {
+      messages += Text().date_format;
+      break;
+    }
+  }
+  return messages;
+}
+
+std::string PayablesValidation::PaymentMessages(int r) const {
+  const std::string_view kind_cell = grid_.Cell(1, r);
+  const char kind = kind_cell.empty() ? '\0' : kind_cell.front();
+  const auto too_early = [&](int column) {
+    return !grid_.Cell(column, r).empty() &&
+           common::DateKey(grid_.Cell(column, r)) < earliest_payment_key_;
+  };
+  std::string messages;
+  if (kind == 'H') {
+    if (grid_.Cell(13, r).empty() || grid_.Cell(14, r).empty() || grid_.Cell(15, r).empty()) {
+      messages += Text().cheque_data;
+    }
+    if (too_early(15)) messages += Text().cheque_date;
+  } else if (kind == 'X') {
+    const std::string_view account = grid_.Cell(16, r);
+    if (account.empty() || grid_.Cell(18, r).empty()) messages += Text().other_data;
+    if (!account.empty() && !ledger::AccountExists(account)) {
+      messages += WithCell(Text().other_account, account);
+    }
+    if (too_early(18)) {
+      messages += Text().payment_too_early;
+    } else if (!grid_.Cell(18, r).empty() &&
+               common::DateKey(grid_.Cell(18, r)) > common::DateKey(grid_.Cell(0, r))) {
+      messages += Text().payment_too_late;
+    }
+  }
+  return messages;
+}
+
+std::string PayablesValidation::RowMessages(int r) const {
+  return PeriodAndKindMessages(r) + FileMessages(r) + PaymentMessages(r) +
+         NumberCellMessages(grid_, r, kNumberColumns);
+}
+
+void ValidatePayablesRow(const PayablesValidation& validation, int r, app::ImportLog& log) {
+  const std::string messages = validation.RowMessages(r);
+  if (!messages.empty()) log.Write(app::LogLine(validation.grid(), r, messages));
+}
+
+}  // namespace qx::payables

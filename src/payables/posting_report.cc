@@ -1,0 +1,39 @@
+#include "payables/posting_report.h"
+
+#include "common/cp874.h"
+#include "common/numbers.h"
+
+namespace qx::payables {
+
+bool PostingReport::Note(int r, PostOutcome outcome) {
+  switch (outcome) {
+    case PostOutcome::kPosted:
+      return true;
+    case PostOutcome::kSkipped:
+      skipped_rows.push_back(r);
+      return true;
+    case PostOutcome::kNotAdded:
+      failed_row = r;
+      return false;
+  }
+  return false;
+}
+
+std::string SkippedRowsMessage(std::span<const int> rows) {
+  if (rows.empty()) return "";
+  static const std::string kOpening = common::Tis("ไม่ได้นำเข้ารายการต่อไปนี้ เนื่องจากเลขที่ใบกำกับซ้ำกัน: ");
+  std::string message = kOpening;
+  for (size_t i = 0; i < rows.size(); ++i) {
+    if (i > 0) message += ", ";
+    message += "#" + common::IntToText(rows[i]);
+  }
+  return message;
+}
+
+std::string RowNotAddedMessage(int r) {
+  static const std::string kOpening = common::Tis("ไม่สามารถบันทึกรายการ #");
+  static const std::string kClosing = common::Tis(" ได้ การนำเข้าหยุดที่รายการนี้ รายการก่อนหน้านี้บันทึกแล้ว");
+  return kOpening + common::IntToText(r) + kClosing;
+}
+
+}  // namespace qx::payables

@@ -1,0 +1,39 @@
+// What a posting pass did with its rows beyond the rows it posted: the rows it skipped because
+// their document was already on file by then (another station added it after validation), and
+// the row whose document could not be added, which stops the pass. The import run names both to
+// the user, so no row is dropped while the run reports success.
+#ifndef QX_PAYABLES_POSTING_REPORT_H_
+#define QX_PAYABLES_POSTING_REPORT_H_
+
+#include <span>
+#include <string>
+#include <vector>
+
+namespace qx::payables {
+
+// The result of posting one row.
+enum class PostOutcome {
+  kPosted,   // the document and everything that goes with it were written
+  kSkipped,  // the document's unique key was already on file; nothing was written
+  kNotAdded  // the document could not be added; nothing else was written and the pass stops
+};
+
+struct PostingReport {
+  std::vector<int> skipped_rows;  // in posting order
+  int failed_row = 0;             // 0 while every document could be added
+
+  // Notes the outcome of row `r`; returns false when the pass must stop there.
+  bool Note(int r, PostOutcome outcome);
+};
+
+// "ไม่ได้นำเข้ารายการต่อไปนี้ เนื่องจากเลขที่ใบกำกับซ้ำกัน: " followed by "#r" for each row,
+// joined by ", "; empty when there is no row.
+std::string SkippedRowsMessage(std::span<const int> rows);
+
+// The error that stops the posting at row `r`, whose document could not be added, telling that
+// the rows before it are on file.
+std::string RowNotAddedMessage(int r);
+
+}  // namespace qx::payables
+
+#endif  // QX_PAYABLES_POSTING_REPORT_H_

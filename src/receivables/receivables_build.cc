@@ -1,0 +1,125 @@
+#include "receivables/receivables_build.h"
+
+#include "app/cell_readers.h"
+#include "common/cp874.h"
+#include "common/dates.h"
+#include "common/numbers.h"
+#include "payables/record_fields.h"
+
+namespace qx::receivables {
+
+namespace {
+
+namespace f = transaction;
+
+void FillKindFields(const app::ImportGrid& grid, int r, ReceivablesTransaction& t) {
+  const uint8_t kind = f::kKind.Load(t);
+  const std::string date = f::kDocumentDate.Load(t);
+  f::kDueDate.Store(t, kind == kInvoice ? common::DateKey(grid.Cell(9, r)) : date);
+  if (kind == kCheque) {
+    f::kPaymentDetail.Store(t, grid.Cell(12, r));
+    f::kNumber.Store(t, grid.Cell(13, r));
+    f::kPaymentDate.Store(t, common::DateKey(grid.Cell(14, r)));
+  } else if (kind == kCreditCard) {
+    f::kPaymentDetail.Store(t, grid.Cell(16, r));
+    f::kNumber.Store(t, grid.Cell(15, r));
+    f::kPaymentDate.Store(t, date);
+    f::kCardExpiryKey.Store(t, CardExpiryKey(grid.Cell(17, r)));
+  } else if (kind == kOther) {
+    f::kPaymentDetail.Store(t, grid.Cell(18, r));
+    f::kPaymentDate.Store(t, common::DateKey(grid.Cell(20, r)));
+    f::kOtherPaymentAccount.Store(t, grid.Cell(19, r));
+  }
+}
+
+void FillAmounts(const app::ImportGrid& grid, int r, ReceivablesTransaction& t) {
+  const long double gross = app::CellAmount(grid, kGrossAmountColumn, r);
+  f::kGrossAmount.Store(t, gross);
+  f::kDiscountText.Store(t, grid.Cell(7, r));
+  const long double net = common::SubtractAmountOrPercent(f::kDiscountText.Load(t), gross);
+  f::kNetAmount.Store(t, net);
+  f::kVatText.Store(t, grid.Cell(8, r));
+  f::kCreditDays.Store(t, payables::CreditDaysByte(app::CellInteger(grid, kCreditDaysColumn, r)));
+  f::kColumn21Amount.Store(t, app::CellAmount(grid, kFurtherAmountColumn, r));
+  const bool paid = f::kKind.Load(t) != kInvoice;
+  f::kSettledAmount.Store(t, paid ? common::AddAmountOrPercent(TransactionVatText(t), net) : 0);
+}
+
+}  // namespace
+
+uint8_t ReceivablesKindOf(std::string_view kind_cell) {
+  if (kind_cell.empty()) return kInvoice;
+  switch (kind_cell.front()) {
+    case 'C':
+      return kCash;
+    case 'H':
+      return kCheque;
+    case 'T':
+      return kCreditCard;
+    case 'X':
+      return kOther;
+    default:
+      return kInvoice;
+  }
+}
+
+std::string CardExpiryKey(std::string_view text) {
+  if (text.empty()) return "";
+  const int32_t year = common::IntFromText(text.size() > 3 ? text.substr(3, 4) : "");
+  if (year < 2000) return common::TodayText().substr(3, 5);
+  const std::string buddhist_year = common::IntToText(int64_t{year} + 543);
+  std::string month_and_year(text.substr(0, 3));
+  month_and_year += buddhist_year.substr(2, 2);
+  return common::DateKey(month_and_year);
+}
+
+ReceivablesTransaction BuildReceivablesTransaction(const app::ImportGrid& grid, int r) {
+  ReceivablesTransaction t{};
+  const uint8_t kind = ReceivablesKindOf(grid.Cell(1, r));
+  f::kKind.Store(t, kind);
+  f::kCreditFlag.Store(t, kind == kInvoice ? "1" : "0");
+  f::kOrigin.Store(t, 4);
+  f::kDocumentDate.Store(t, common::DateKey(grid.Cell(0, r)));
+  f::kDocumentNumber.Store(t, grid.Cell(2, r));
+  f::kCustomerCode.Store(t, grid.Cell(4, r));
+  f::kAccountCode.Store(t, grid.Cell(5, r));
+  f::kColumn10Code.Store(t, grid.Cell(10, r));
+  f::kRemark.Store(t, grid.Cell(11, r));
+  FillKindFields(grid, r, t);
+  FillAmounts(grid, r, t);
+  return t;
+}
+
+ReceivablesReceipt BuildReceiptRecord(const ReceivablesTransaction& t) {
+  namespace q = receipt;
+  static const std::string kCashDetail = common::Tis("เงินสด");
+  ReceivablesReceipt p{};
+  const uint8_t kind = f::kKind.Load(t);
+  const std::string date = f::kDocumentDate.Load(t);
+  const bool card_or_cheque = kind == kCheque || kind == kCreditCard;
+  q::kReceiptClass.Store(p, card_or_cheque ? "1" : "0");
+  q::kKind.Store(p, kind);
+  q::kDocumentNumber.Store(p, f::kDocumentNumber.Load(t));
+  q::kDocumentDateKey.Store(p, date);
+  q::kCustomerCode.Store(p, f::kCustomerCode.Load(t));
+  q::kAmountReceived.Store(
+      p, common::AddAmountOrPercent(TransactionVatText(t), f::kNetAmount.Load(t)));
+  q::kDocumentDate.Store(p, date);
+  if (kind == kCash) {
+    q::kPaymentDate.Store(p, date);
+    q::kPaymentDetail.Store(p, kCashDetail);
+    return p;
+  }
+  q::kPaymentDate.Store(p, f::kPaymentDate.Load(t));
+  q::kNumber.Store(p, f::kNumber.Load(t));
+  q::kPaymentDetail.Store(p, f::kPaymentDetail.Load(t));
+  if (kind == kOther) q::kOtherPaymentAccount.Store(p, f::kOtherPaymentAccount.Load(t));
+  if (card_or_cheque) q::kCardExpiryKey.Store(p, f::kCardExpiryKey.Load(t));
+  return p;
+}
+
+std::string ReceivablesRowKey(const app::ImportGrid& grid, int r) {
+  return std::string(payables::Cut(grid.Cell(2, r), 30));
+}
+
+}  // namespace qx::receivables

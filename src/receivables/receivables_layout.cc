@@ -1,0 +1,130 @@
+#include "receivables/receivables_layout.h"
+
+#include <algorithm>
+
+#include "common/numbers.h"
+
+namespace qx::receivables {
+
+namespace {
+
+using payables::Padded;
+using Span = std::span<const uint8_t>;
+
+// "1" while part of the document is unpaid: the settled amount differs from net plus VAT.
+std::string OpenFlag(Span t) {
+  const long double due =
+      common::AddAmountOrPercent(TransactionVatText(t), transaction::kNetAmount.Load(t));
+  return transaction::kSettledAmount.Load(t) != due ? "1" : "0";
+}
+
+std::string UncutTransactionKey(Span t, int key_number) {
+  namespace f = transaction;
+  const std::string date = f::kDocumentDate.Load(t);
+  const std::string number = f::kDocumentNumber.Load(t);
+  switch (key_number) {
+    case 1:
+      return date + number;
+    case 2:
+      return f::kCreditFlag.Load(t) + Padded(f::kCustomerCode.Load(t), 10) + date + number;
+    case 3:
+      return number;
+    case 4:
+      return f::kArfile03Link.Load(t);
+    case 5:
+      return Padded(f::kCustomerCode.Load(t), 10) + date + number;
+    case 6:
+      return OpenFlag(t) + date + number;
+    default:
+      return "";
+  }
+}
+
+// The date that leads key 1: the alternative date of a cash or other receipt that carries both
+// a number and that date, else the payment date.
+std::string ReceiptKeyDate(Span p) {
+  namespace f = receipt;
+  const std::string alternative = f::kAlternativeDate.Load(p);
+  if (f::kReceiptClass.Load(p) == "0" && !f::kNumber.Load(p).empty() && !alternative.empty()) {
+    return alternative;
+  }
+  return f::kPaymentDate.Load(p);
+}
+
+std::string UncutReceiptKey(Span p, int key_number) {
+  namespace f = receipt;
+  const std::string paid_on = f::kPaymentDate.Load(p);
+  const std::string number = f::kDocumentNumber.Load(p);
+  const std::string customer = Padded(f::kCustomerCode.Load(p), 10);
+  switch (key_number) {
+    case 1:
+      return f::kReceiptClass.Load(p) + ReceiptKeyDate(p) + Padded(f::kNumber.Load(p), 30) + number;
+    case 2:
+      return customer + paid_on + number;
+    case 3:
+      return f::kDocumentDate.Load(p) + paid_on + f::kNumber.Load(p);
+    case 4:
+      return customer + f::kDocumentDate.Load(p) + number;
+    case 5:
+      return paid_on + Padded(f::kNumber.Load(p), 30) + number;
+    default:
+      return "";
+  }
+}
+
+}  // namespace
+
+const TableDefinition& Arfile01() {
+  static const TableDefinition kTable{"ARFILE01", kCustomerRecordLength, {{10, false}, {30, true}}};
+  return kTable;
+}
+
+const TableDefinition& Arfile02() {
+  static const TableDefinition kTable{
+      "ARFILE02",
+      transaction::kLength,
+      {{36, false}, {47, false}, {30, false}, {30, true}, {46, true}, {37, false}}};
+  return kTable;
+}
+
+const TableDefinition& Arfile03() {
+  static const TableDefinition kTable{
+      "ARFILE03", 193, {{30, false}, {47, false}, {31, false}, {36, false}}};
+  return kTable;
+}
+
+const TableDefinition& Arfile04() {
+  static const TableDefinition kTable{
+      "ARFILE04", receipt::kLength, {{67, true}, {46, true}, {42, true}, {46, true}, {66, true}}};
+  return kTable;
+}
+
+const TableDefinition& Arfile05() {
+  static const TableDefinition kTable{"ARFILE05", 155, {{30, true}, {36, true}}};
+  return kTable;
+}
+
+const TableDefinition& Bifile01() {
+  static const TableDefinition kTable{"BIFILE01", 1071, {{30, false}, {36, false}, {37, false}}};
+  return kTable;
+}
+
+std::string TransactionVatText(std::span<const uint8_t> t) {
+  const long double override_amount = transaction::kVatOverride.Load(t);
+  if (override_amount != 0) return common::FormatFixed(2, override_amount);
+  return transaction::kVatText.Load(t);
+}
+
+std::string ReceivablesTransactionKey(std::span<const uint8_t> t, int key_number) {
+  std::string key = UncutTransactionKey(t, key_number);
+  key.resize(std::min(key.size(), Arfile02().KeyLength(key_number)));
+  return key;
+}
+
+std::string ReceivablesReceiptKey(std::span<const uint8_t> p, int key_number) {
+  std::string key = UncutReceiptKey(p, key_number);
+  key.resize(std::min(key.size(), Arfile04().KeyLength(key_number)));
+  return key;
+}
+
+}  // namespace qx::receivables

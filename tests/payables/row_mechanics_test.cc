@@ -1,0 +1,66 @@
+// The mechanics both subledger imports share: the duplicate count between rows, the number
+// cells read ahead of posting, and the posting report.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "common/cp874.h"
+#include "payables/csv_rows.h"
+#include "payables/number_cells.h"
+#include "payables/posting_report.h"
+#include "payables/row_keys.h"
+
+namespace qx::payables {
+namespace {
+
+using testing::CsvRows;
+
+TEST(RowKeyCountsTest, OnlyKeysOfTwoOrMoreRowsAreShared) {
+  const std::vector<std::string> keys = {"", "A", "B", "A", "C", "", ""};
+  const RowKeyCounts counts(static_cast<int>(keys.size()),
+                            [&](int r) { return keys[static_cast<size_t>(r)]; });
+  EXPECT_TRUE(counts.SharedByRows("A"));
+  EXPECT_FALSE(counts.SharedByRows("B"));
+  EXPECT_FALSE(counts.SharedByRows("Z"));
+  EXPECT_TRUE(counts.SharedByRows(""));  // rows 5 and 6; row 0, the header, does not count
+}
+
+TEST(RowKeyCountsTest, HeaderOnlyFileHasNoRows) {
+  const RowKeyCounts counts(1, [](int) { return std::string("x"); });
+  EXPECT_FALSE(counts.SharedByRows("x"));
+}
+
+TEST(NumberCellMessagesTest, EachBadCellInColumnOrder) {
+  const NumberColumn columns[] = {
+      {1, NumberCellKind::kCreditDays}, {2, NumberCellKind::kAmount}, {3, NumberCellKind::kAmount}};
+  const app::ImportGrid grid = CsvRows({
+      {"", "30", "\"1,000.50\"", "(12)"},
+      {"", "30 ", "1.2.3", "1e"},
+      {"", "", "-", "abc"},  // leading letters are dropped: 0
+      {"", "x", "5"},
+  });
+  const std::string days = common::Tis("[จำนวนวันเครดิตไม่ถูกต้อง (");
+  const std::string amount = common::Tis("[จำนวนเงินไม่ถูกต้อง (");
+  EXPECT_EQ(NumberCellMessages(grid, 1, columns), "");
+  EXPECT_EQ(NumberCellMessages(grid, 2, columns),
+            days + "30 )]" + amount + "1.2.3)]" + amount + "1e)]");
+  EXPECT_EQ(NumberCellMessages(grid, 3, columns), "");
+  EXPECT_EQ(NumberCellMessages(grid, 4, columns), days + "x)]");
+}
+
+TEST(PostingReportTest, SkippedRowsAreNamedAndAFailedAddStops) {
+  PostingReport report;
+  EXPECT_TRUE(report.Note(1, PostOutcome::kPosted));
+  EXPECT_TRUE(report.Note(3, PostOutcome::kSkipped));
+  EXPECT_TRUE(report.Note(7, PostOutcome::kSkipped));
+  EXPECT_FALSE(report.Note(9, PostOutcome::kNotAdded));
+  EXPECT_EQ(report.failed_row, 9);
+  EXPECT_EQ(SkippedRowsMessage(report.skipped_rows),
+            common::Tis("ไม่ได้นำเข้ารายการต่อไปนี้ เนื่องจากเลขที่ใบกำกับซ้ำกัน: ") + "#3, #7");
+  EXPECT_EQ(SkippedRowsMessage({}), "");
+  EXPECT_NE(RowNotAddedMessage(9).find("#9 "), std::string::npos);
+}
+
+}  // namespace
+}  // namespace qx::payables
