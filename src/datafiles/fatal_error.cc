@@ -27,6 +27,7 @@ void FatalDataError(int32_t code, std::string_view text) {
   common::ShowError(common::IntToText(code) + ": " + std::string(isam::EngineErrorText(code)));
   common::ShowError(std::string(text));
   common::PrintErrorText(code, std::cout);
+  std::cout.flush();
   EndProgramFromData(kExitFatalDataError);
 }
 
