@@ -7,11 +7,11 @@
 #include "common/numbers.h"
 #include "datafiles/data_access.h"
 #include "ledger/ledger_files.h"
-#include "ledger/periods.h"
 #include "payables/number_cells.h"
 #include "payables/payables_build.h"
 #include "payables/payables_files.h"
 #include "payables/payables_layout.h"
+#include "payables/row_checks.h"
 
 namespace qx::payables {
 
@@ -43,29 +43,6 @@ constexpr NumberColumn kNumberColumns[] = {
     {kFurtherAmountColumn, NumberCellKind::kAmount},
 };
 
-std::string WithCell(const std::string& opening, std::string_view cell) {
-  std::string message = opening;
-  message += cell;
-  message += ")]";
-  return message;
-}
-
-bool KeyFound(isam::DataFileHandle table, int key_number, std::string_view key) {
-  int32_t reference = 0;
-  datafiles::FindDataKey(table, key_number, &reference, key);
-  return datafiles::DataOk;
-}
-
-// The date key one year before the year start; empty when the year start is no date, so that
-// no date counts as too early.
-std::string EarliestPaymentKey(const std::string& year_start) {
-  try {
-    return common::DateKey(common::AddYearsToDateText(year_start, -1));
-  } catch (const common::ConversionError&) {
-    return "";
-  }
-}
-
 bool IsKind(std::string_view cell) {
   return cell == "A" || cell == "C" || cell == "H" || cell == "X";
 }
@@ -81,55 +58,42 @@ PayablesValidation::PayablesValidation(const app::ImportGrid& grid)
 
 std::string PayablesValidation::PeriodAndKindMessages(int r) const {
   std::string messages;
-  const int period = ledger::PeriodOfDate(year_start_, grid_.Cell(0, r));
-  if (period == 0 || period < first_open_period_) messages += Text().period;
-  if (!IsKind(grid_.Cell(1, r))) messages += WithCell(Text().kind, grid_.Cell(1, r));
+  if (!InOpenPeriod(year_start_, first_open_period_, grid_.Cell(0, r))) messages += Text().period;
+  if (!IsKind(grid_.Cell(1, r))) messages += CellMessage(Text().kind, grid_.Cell(1, r));
   return messages;
 }
 
 std::string PayablesValidation::FileMessages(int r) const {
   const PayablesFiles& files = Payables();
   std::string messages;
-  if (!KeyFound(files.creditors, 1, grid_.Cell(2, r))) {
-    messages += WithCell(Text().creditor, grid_.Cell(2, r));
+  if (!KeyOnFile(files.creditors, 1, grid_.Cell(2, r))) {
+    messages += CellMessage(Text().creditor, grid_.Cell(2, r));
   }
   const std::string key = PayablesRowKey(grid_, r);
-  if (KeyFound(files.transactions, 3, key) || KeyFound(files.purchase_orders, 1, key) ||
+  if (KeyOnFile(files.transactions, 3, key) || KeyOnFile(files.purchase_orders, 1, key) ||
       row_keys_.SharedByRows(key)) {
     messages += Text().duplicate;
   }
   if (!ledger::AccountExists(grid_.Cell(5, r))) {
-    messages += WithCell(Text().account, grid_.Cell(5, r));
+    messages += CellMessage(Text().account, grid_.Cell(5, r));
   }
-  for (int column : {0, 10, 15, 18}) {
-    if (!common::IsValidDateText(grid_.Cell(column, r))) {
-      messages += Text().date_format;
-      break;
-    }
-  }
+  if (AnyInvalidDate(grid_, r, {0, 10, 15, 18})) messages += Text().date_format;
   return messages;
 }
 
 std::string PayablesValidation::PaymentMessages(int r) const {
-  const std::string_view kind_cell = grid_.Cell(1, r);
-  const char kind = kind_cell.empty() ? '\0' : kind_cell.front();
-  const auto too_early = [&](int column) {
-    return !grid_.Cell(column, r).empty() &&
-           common::DateKey(grid_.Cell(column, r)) < earliest_payment_key_;
-  };
+  const char kind = KindLetter(grid_.Cell(1, r));
   std::string messages;
   if (kind == 'H') {
-    if (grid_.Cell(13, r).empty() || grid_.Cell(14, r).empty() || grid_.Cell(15, r).empty()) {
-      messages += Text().cheque_data;
-    }
-    if (too_early(15)) messages += Text().cheque_date;
+    if (AnyEmpty(grid_, r, {13, 14, 15})) messages += Text().cheque_data;
+    if (DateTooEarly(grid_, r, 15, earliest_payment_key_)) messages += Text().cheque_date;
   } else if (kind == 'X') {
     const std::string_view account = grid_.Cell(16, r);
-    if (account.empty() || grid_.Cell(18, r).empty()) messages += Text().other_data;
+    if (AnyEmpty(grid_, r, {16, 18})) messages += Text().other_data;
     if (!account.empty() && !ledger::AccountExists(account)) {
-      messages += WithCell(Text().other_account, account);
+      messages += CellMessage(Text().other_account, account);
     }
-    if (too_early(18)) {
+    if (DateTooEarly(grid_, r, 18, earliest_payment_key_)) {
       messages += Text().payment_too_early;
     } else if (!grid_.Cell(18, r).empty() &&
                common::DateKey(grid_.Cell(18, r)) > common::DateKey(grid_.Cell(0, r))) {

@@ -1,0 +1,79 @@
+#include "receivables/receivables_posting.h"
+
+#include <string>
+
+#include "common/numbers.h"
+#include "datafiles/data_access.h"
+#include "receivables/receivables_build.h"
+#include "receivables/receivables_files.h"
+
+namespace qx::receivables {
+
+namespace {
+
+using payables::account_record::PeriodAmount;
+
+void AddDocumentTotals(const ReceivablesTransaction& t, long double vat) {
+  namespace f = transaction;
+  const long double net = f::kNetAmount.Load(t);
+  const uint8_t kind = f::kKind.Load(t);
+  const std::string code = f::kCustomerCode.Load(t);
+  const std::string date = f::kDocumentDate.Load(t);
+  if (kind == kCash || kind == kOther) {
+    const PeriodChange changes[] = {{PeriodAmount::kNet, net}, {PeriodAmount::kVat, vat}};
+    AddToCustomerTotals(code, date, changes);
+  } else {
+    const PeriodChange changes[] = {
+        {PeriodAmount::kOwed, net + vat}, {PeriodAmount::kNet, net}, {PeriodAmount::kVat, vat}};
+    AddToCustomerTotals(code, date, changes);
+  }
+}
+
+}  // namespace
+
+PostOutcome PostReceivablesTransaction(const ReceivablesTransaction& t) {
+  const ReceivablesFiles& files = Receivables();
+  const std::string k3 = ReceivablesTransactionKey(t, 3);
+  const long double vat = common::AmountOrPercentDifference(TransactionVatText(t), true,
+                                                            transaction::kNetAmount.Load(t));
+  int32_t reference = 0;
+  datafiles::FindDataKey(files.transactions, 3, &reference, k3);
+  if (datafiles::DataOk) {
+    datafiles::DataOk = false;
+    return PostOutcome::kSkipped;
+  }
+  datafiles::AddDataRecord(files.transactions, ReceivablesTransactionKey, Arfile02().KeyCount(),
+                           &reference, t);
+  if (!datafiles::DataOk) return PostOutcome::kNotAdded;
+  if (transaction::kKind.Load(t) != kInvoice) AddReceiptRecord(BuildReceiptRecord(t));
+  AddDocumentTotals(t, vat);
+  datafiles::DataOk = true;
+  return PostOutcome::kPosted;
+}
+
+bool AddReceiptRecord(const ReceivablesReceipt& p) {
+  int32_t reference = 0;
+  datafiles::AddDataRecord(Receivables().receipts, ReceivablesReceiptKey, Arfile04().KeyCount(),
+                           &reference, p);
+  if (!datafiles::DataOk) return false;
+  const uint8_t kind = receipt::kKind.Load(p);
+  if (kind != kCheque && kind != kCreditCard) return true;
+  const long double received = receipt::kAmountReceived.Load(p);
+  const PeriodChange changes[] = {{PeriodAmount::kOwed, -received},
+                                  {PeriodAmount::kSettled, received}};
+  AddToCustomerTotals(receipt::kCustomerCode.Load(p), receipt::kDocumentDate.Load(p), changes);
+  return true;
+}
+
+void AddToCustomerTotals(std::string_view code, std::string_view date_key,
+                         std::span<const PeriodChange> changes) {
+  const std::string year_start = ReceivablesYearStart();
+  payables::AddToAccountTotals({Receivables().customers, kCustomerRecordLength, year_start}, code,
+                               date_key, changes, true);
+}
+
+bool PostReceivablesRow(const app::ImportGrid& grid, int r, PostingReport& report) {
+  return report.Note(r, PostReceivablesTransaction(BuildReceivablesTransaction(grid, r)));
+}
+
+}  // namespace qx::receivables

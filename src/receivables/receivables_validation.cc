@@ -1,0 +1,138 @@
+#include "receivables/receivables_validation.h"
+
+#include <string_view>
+
+#include "common/cp874.h"
+#include "common/dates.h"
+#include "common/numbers.h"
+#include "ledger/ledger_files.h"
+#include "payables/number_cells.h"
+#include "payables/row_checks.h"
+#include "receivables/receivables_build.h"
+#include "receivables/receivables_files.h"
+#include "receivables/receivables_layout.h"
+
+namespace qx::receivables {
+
+namespace {
+
+using payables::AnyEmpty;
+using payables::AnyInvalidDate;
+using payables::CellMessage;
+using payables::DateTooEarly;
+using payables::KeyOnFile;
+
+struct Messages {
+  std::string period = common::Tis("[วันที่บันทึกไม่ถูกต้องหรือไม่อยู่ในงวดบัญชี]");
+  std::string kind = common::Tis("[รหัสรายการไม่ถูกต้อง (");
+  std::string duplicate = common::Tis("[เลขที่ใบกำกับซ้ำกัน]");
+  std::string customer = common::Tis("[รหัสลูกค้าไม่ถูกต้อง (");
+  std::string date_format = common::Tis("[รูปแบบวันที่ไม่ถูกต้อง]");
+  std::string account = common::Tis("[รหัสบัญชีไม่ถูกต้อง (");
+  std::string cheque_data = common::Tis("[ใส่ข้อมูลเช็คไม่ครบ]");
+  std::string cheque_date = common::Tis("[เช็คลงวันที่ไม่ถูกต้อง]");
+  std::string card_data = common::Tis("[ใส่ข้อมูลบัตรเครดิตไม่ครบ]");
+  std::string card_expiry = common::Tis("วันที่หมดอายุบัตรเครดิตไม่ถูกต้อง (");
+  std::string other_data = common::Tis("[ใส่ข้อมูลอื่นๆ ไม่ครบ]");
+  std::string other_account = common::Tis("[รหัสบัญชีอื่นๆ ไม่ถูกต้อง (");
+  std::string payment_too_early = common::Tis("[วันที่รับเงินไม่ถูกต้อง]");
+  std::string payment_too_late = common::Tis("[วันที่รับเงินเกินวันที่ใบกำกับ]");
+};
+
+const Messages& Text() {
+  static const Messages kMessages;
+  return kMessages;
+}
+
+constexpr payables::NumberColumn kNumberColumns[] = {
+    {kCreditDaysColumn, payables::NumberCellKind::kCreditDays},
+    {kGrossAmountColumn, payables::NumberCellKind::kAmount},
+    {kFurtherAmountColumn, payables::NumberCellKind::kAmount},
+};
+
+bool IsKind(std::string_view cell) {
+  return cell == "I" || cell == "C" || cell == "H" || cell == "T" || cell == "X";
+}
+
+// The card expiry's year as characters 4-5 read it: the century of MM/YYYY, or the year of
+// MM/YY; only 20 to 60 pass.
+bool ExpiryYearFits(std::string_view expiry) {
+  const int32_t year = common::IntFromText(expiry.size() > 3 ? expiry.substr(3, 2) : "");
+  return year >= 20 && year <= 60;
+}
+
+}  // namespace
+
+ReceivablesValidation::ReceivablesValidation(const app::ImportGrid& grid)
+    : grid_(grid),
+      row_keys_(grid.RowCount(), [&grid](int r) { return ReceivablesRowKey(grid, r); }),
+      year_start_(ReceivablesYearStart()),
+      first_open_period_(info::kFirstOpenPeriod.Load(Receivables().info)),
+      earliest_payment_key_(payables::EarliestPaymentKey(year_start_)) {}
+
+std::string ReceivablesValidation::DocumentMessages(int r) const {
+  const ReceivablesFiles& files = Receivables();
+  std::string messages;
+  if (!payables::InOpenPeriod(year_start_, first_open_period_, grid_.Cell(0, r))) {
+    messages += Text().period;
+  }
+  if (!IsKind(grid_.Cell(1, r))) messages += CellMessage(Text().kind, grid_.Cell(1, r));
+  const std::string key = ReceivablesRowKey(grid_, r);
+  if (KeyOnFile(files.transactions, 3, key) || KeyOnFile(files.billing, 1, key) ||
+      row_keys_.SharedByRows(key)) {
+    messages += Text().duplicate;
+  }
+  if (!KeyOnFile(files.customers, 1, grid_.Cell(4, r))) {
+    messages += CellMessage(Text().customer, grid_.Cell(4, r));
+  }
+  if (AnyInvalidDate(grid_, r, {0, 9, 14, 20})) messages += Text().date_format;
+  if (!ledger::AccountExists(grid_.Cell(5, r))) {
+    messages += CellMessage(Text().account, grid_.Cell(5, r));
+  }
+  return messages;
+}
+
+std::string ReceivablesValidation::ChequeAndCardMessages(int r) const {
+  const char kind = payables::KindLetter(grid_.Cell(1, r));
+  std::string messages;
+  if (kind == 'H') {
+    if (AnyEmpty(grid_, r, {12, 13, 14})) messages += Text().cheque_data;
+    if (DateTooEarly(grid_, r, 14, earliest_payment_key_)) messages += Text().cheque_date;
+  } else if (kind == 'T') {
+    if (AnyEmpty(grid_, r, {15, 16, 17})) messages += Text().card_data;
+    const std::string_view expiry = grid_.Cell(17, r);
+    if (!expiry.empty() && !ExpiryYearFits(expiry)) {
+      messages += CellMessage(Text().card_expiry, expiry);
+    }
+  }
+  return messages;
+}
+
+std::string ReceivablesValidation::OtherPaymentMessages(int r) const {
+  if (payables::KindLetter(grid_.Cell(1, r)) != 'X') return "";
+  std::string messages;
+  const std::string_view account = grid_.Cell(19, r);
+  if (AnyEmpty(grid_, r, {18, 19, 20})) messages += Text().other_data;
+  if (!account.empty() && !ledger::AccountExists(account)) {
+    messages += CellMessage(Text().other_account, account);
+  }
+  if (DateTooEarly(grid_, r, 20, earliest_payment_key_)) {
+    messages += Text().payment_too_early;
+  } else if (!grid_.Cell(20, r).empty() &&
+             common::DateKey(grid_.Cell(20, r)) > common::DateKey(grid_.Cell(0, r))) {
+    messages += Text().payment_too_late;
+  }
+  return messages;
+}
+
+std::string ReceivablesValidation::RowMessages(int r) const {
+  return DocumentMessages(r) + ChequeAndCardMessages(r) + OtherPaymentMessages(r) +
+         payables::NumberCellMessages(grid_, r, kNumberColumns);
+}
+
+void ValidateReceivablesRow(const ReceivablesValidation& validation, int r, app::ImportLog& log) {
+  const std::string messages = validation.RowMessages(r);
+  if (!messages.empty()) log.Write(app::LogLine(validation.grid(), r, messages));
+}
+
+}  // namespace qx::receivables
