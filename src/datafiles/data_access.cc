@@ -77,13 +77,14 @@ void CheckRecordLength(DataFileHandle handle, std::string_view name, int32_t rec
                  common::Tis("ไม่สามารถเปิดแฟ้มข้อมูล ") + std::string(name) + common::Tis(" ได้."));
 }
 
-// Takes back keys 1..last of a record whose next key could not be added.
+// Takes back keys 1..last of a record whose next key could not be added. Should that fail, the
+// table holds a record with only some of its keys, under this station's lock.
 void RemoveKeys(DataFileHandle handle, const KeyTextFunction& key_text, int last, int32_t reference,
                 std::span<const uint8_t> record) {
   for (int j = 1; j <= last; ++j) {
     const std::string key = key_text(record, j);
     isam::DeleteKey(handle, j, reference, CutKey(key));
-    if (!EngineStatus.ok) FatalDataError(EngineStatus.error);
+    if (!EngineStatus.ok) FatalDataErrorInChange(EngineStatus.error);
   }
 }
 

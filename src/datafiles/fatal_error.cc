@@ -2,6 +2,7 @@
 
 #include <iostream>
 #include <string>
+#include <utility>
 
 #include "common/error_messages.h"
 #include "common/numbers.h"
@@ -9,12 +10,27 @@
 #include "isam/engine.h"
 
 namespace qx::datafiles {
+namespace {
+
+// Set when the program ends in the middle of a locked change; the shut-down is then skipped.
+bool change_cut_short = false;
+
+[[noreturn]] void Report(int32_t code, std::string_view text) {
+  common::ShowError(common::IntToText(code) + ": " + std::string(isam::EngineErrorText(code)));
+  common::ShowError(std::string(text));
+  common::PrintErrorText(code, std::cout);
+  std::cout.flush();
+  EndProgramFromData(kExitFatalDataError);
+}
+
+}  // namespace
 
 void EnsureEngineShutDownAtProgramEnd() {
   // Registered once for the life of the process. ExitEngine closes every block still open; the
   // check keeps a second shut-down (or one after the run's own ExitEngine) harmless.
   [[maybe_unused]] static const int hook = common::AddCleanupHook([] {
-    if (isam::EngineInitialised()) isam::ExitEngine();
+    const bool leave_engine = std::exchange(change_cut_short, false);
+    if (!leave_engine && isam::EngineInitialised()) isam::ExitEngine();
   });
 }
 
@@ -23,12 +39,11 @@ void EndProgramFromData(int exit_code) {
   common::EndProgram(exit_code);
 }
 
-void FatalDataError(int32_t code, std::string_view text) {
-  common::ShowError(common::IntToText(code) + ": " + std::string(isam::EngineErrorText(code)));
-  common::ShowError(std::string(text));
-  common::PrintErrorText(code, std::cout);
-  std::cout.flush();
-  EndProgramFromData(kExitFatalDataError);
+void FatalDataError(int32_t code, std::string_view text) { Report(code, text); }
+
+void FatalDataErrorInChange(int32_t code) {
+  change_cut_short = true;
+  Report(code, {});
 }
 
 }  // namespace qx::datafiles

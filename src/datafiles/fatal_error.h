@@ -4,8 +4,9 @@
 // Each goes through the program's one ending mechanism (common::EndProgram): the run stops on
 // the spot, because EndProgram throws ProgramEnd, so nothing more is written to any data file;
 // the engine is shut down by a cleanup hook, which closes every open file block so that its
-// station byte and locks are released for the other stations; and the program exits with one
-// of the codes below, which the console tools pass on as their exit status.
+// station byte and locks are released for the other stations (unless a change was cut short,
+// see FatalDataErrorInChange); and the program exits with one of the codes below, which the
+// console tools pass on as their exit status.
 #ifndef QX_DATAFILES_FATAL_ERROR_H_
 #define QX_DATAFILES_FATAL_ERROR_H_
 
@@ -30,6 +31,12 @@ void EnsureEngineShutDownAtProgramEnd();
 // with the engine's English text, then `text` (an empty message when none is given), then the
 // error-message file's section for the number on standard output.
 [[noreturn]] void FatalDataError(int32_t code, std::string_view text = {});
+
+// FatalDataError for an error in the middle of a change made under a table's lock. The engine
+// is then left as it is: closing the locked table would commit its half-made change and clear
+// the mark that tells the suite's repair program the table needs rebuilding. Its locks and
+// station go with the process when the program exits.
+[[noreturn]] void FatalDataErrorInChange(int32_t code);
 
 }  // namespace qx::datafiles
 

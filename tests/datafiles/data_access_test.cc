@@ -263,6 +263,30 @@ TEST_F(DataAccessTest, AddWhoseThirdKeyIsADuplicateLeavesNoTrace) {
   EXPECT_TRUE(Questions().empty());
 }
 
+TEST_F(DataAccessTest, KeyThatCannotBeTakenBackEndsTheProgramWithoutCommitting) {
+  DataFileHandle handle = OpenThreeKeyTable();
+  int32_t first = 0;
+  AddDataRecord(handle, FieldKey, 3, &first, ThreeKeyRecord("A1", "A2", "A3"));
+  ASSERT_TRUE(DataOk);
+  isam::FlushFileBlock(handle);
+  ASSERT_EQ(dir_.Read("TRANS.DAT")[20], 0);
+  // A key builder that gives key 1 another text when it is asked again during the undo, so the
+  // key added first cannot be found to be removed.
+  int calls = 0;
+  auto unsteady = [&](std::span<const uint8_t> record, int key) {
+    return key == 1 && ++calls > 1 ? std::string("CHANGED") : FieldKey(record, key);
+  };
+  int32_t second = 0;
+
+  const int exit_code = ExitCodeOf(
+      [&] { AddDataRecord(handle, unsteady, 3, &second, ThreeKeyRecord("B1", "A2", "B3")); });
+
+  EXPECT_EQ(exit_code, kExitFatalDataError);
+  EXPECT_EQ(Errors(), (std::vector<std::string>{"10220: Key to delete was not found", ""}));
+  // The half-made change is not committed: the data file still says it is being changed.
+  EXPECT_EQ(dir_.Read("TRANS.DAT")[20], 1);
+}
+
 TEST_F(DataAccessTest, FlushAfterUpdateCommitsTheAddAtOnce) {
   SetFlushAfterUpdate(true);
   DataFileHandle handle = OpenThreeKeyTable();
