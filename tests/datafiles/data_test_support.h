@@ -67,7 +67,8 @@ inline void PutShortString(std::string& bytes, size_t offset, std::string_view t
   bytes.replace(offset + 1, text.size(), text);
 }
 
-// Starts the engine as an import starts it: network mode, 500 page buffers.
+// Starts the engine with the import's 500 page buffers. An import runs in network mode; the
+// tests run in single-user mode until the engine's station protocol is in, and then switch.
 inline int StartEngine() { return isam::InitEngine(isam::kSingleUserMode, 500); }
 
 // The environment of one test: see the file comment. Lock waits are cut to a single attempt, so
