@@ -140,5 +140,12 @@ TEST_F(LoadConfigurationTest, SaveConfigurationWritesTheCurrentValues) {
   EXPECT_NE(written.find("INFOPOPUPSKIP_QXACC1=1\r\n"), std::string::npos);
 }
 
+TEST(ComputedLookAndFeelTest, DependsOnVersionAndComposition) {
+  EXPECT_EQ(ComputedLookAndFeel(5, false), 0);
+  EXPECT_EQ(ComputedLookAndFeel(5, true), 0);
+  EXPECT_EQ(ComputedLookAndFeel(6, true), 0);
+  EXPECT_EQ(ComputedLookAndFeel(10, false), 2);
+}
+
 }  // namespace
 }  // namespace qx::config
