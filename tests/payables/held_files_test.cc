@@ -1,0 +1,79 @@
+#include "payables/held_files.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "payables/company_fixture.h"
+#include "platform/file.h"
+
+namespace qx::payables {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::Bytes;
+
+// Holds a file open without sharing, as another program rewriting it does.
+class Holder {
+ public:
+  explicit Holder(const std::string& path)
+      : handle_(platform::CreateFile(path, platform::Access::kReadWrite,
+                                     platform::ShareMode::kExclusive,
+                                     platform::Disposition::kOpenAlways)) {}
+  ~Holder() { Release(); }
+  void Release() {
+    if (handle_ != platform::kInvalidHandle) platform::CloseHandle(handle_);
+    handle_ = platform::kInvalidHandle;
+  }
+  bool holding() const { return handle_ != platform::kInvalidHandle; }
+
+ private:
+  platform::Handle handle_;
+};
+
+TEST(HeldFilesTest, GivesUpNamingTheFileWhenTheHolderStays) {
+  testing::CompanyDirectory directory;
+  testing::WriteBytes("ARINFO.DAT", Bytes(4, 1));
+  Holder holder("ARINFO.DAT");
+  ASSERT_TRUE(holder.holding());
+  try {
+    WriteHeldFlatFile("ARINFO.DAT", 4, {Bytes(4, 2)}, 200ms);
+    FAIL() << "the write went through a held file";
+  } catch (const datafiles::FlatFileError& error) {
+    EXPECT_NE(std::string(error.what()).find("ARINFO.DAT"), std::string::npos);
+    EXPECT_EQ(error.os_error(), platform::kErrorSharingViolation);
+  }
+  EXPECT_THROW(ReadHeldFlatFile("ARINFO.DAT", 4, 200ms), datafiles::FlatFileError);
+  holder.Release();
+  EXPECT_EQ(testing::ReadBytes("ARINFO.DAT"), Bytes(4, 1));
+}
+
+TEST(HeldFilesTest, WaitsForAHolderThatLetsGo) {
+  testing::CompanyDirectory directory;
+  testing::WriteBytes("ARINFO.DAT", Bytes(4, 1));
+  Holder holder("ARINFO.DAT");
+  std::thread release([&holder] {
+    std::this_thread::sleep_for(250ms);
+    holder.Release();
+  });
+  WriteHeldFlatFile("ARINFO.DAT", 4, {Bytes(4, 2)}, 3000ms);
+  release.join();
+  EXPECT_EQ(testing::ReadBytes("ARINFO.DAT"), Bytes(4, 2));
+  EXPECT_EQ(ReadHeldFlatFile("ARINFO.DAT", 4).records.size(), 1u);
+}
+
+TEST(HeldFilesTest, OtherFailuresAreReportedAsTheyAre) {
+  testing::CompanyDirectory directory;
+  try {
+    WriteHeldFlatFile("missing/ARINFO.DAT", 4, {Bytes(4, 2)});
+    FAIL() << "a file in a missing directory was written";
+  } catch (const datafiles::FlatFileError& error) {
+    EXPECT_EQ(error.os_error(), platform::kErrorPathNotFound);
+    EXPECT_EQ(std::string(error.what()).find("another program"), std::string::npos);
+  }
+}
+
+}  // namespace
+}  // namespace qx::payables
