@@ -1,6 +1,7 @@
 #include "payables/held_files.h"
 
 #include <thread>
+#include <utility>
 
 #include "common/numbers.h"
 #include "platform/file.h"
@@ -11,15 +12,17 @@ namespace {
 
 constexpr std::chrono::milliseconds kPause{100};
 
+std::chrono::milliseconds g_patience = kHeldFilePatience;
+
 bool HeldByAnother(const datafiles::FlatFileError& error) {
   return error.os_error() == platform::kErrorSharingViolation ||
          error.os_error() == platform::kErrorLockViolation;
 }
 
-// Runs `attempt` until it does not fail on a held file, or until `patience` has passed.
+// Runs `attempt` until it does not fail on a held file, or until the patience has run out.
 template <typename Attempt>
-auto WhileHeld(const std::string& path, std::chrono::milliseconds patience, Attempt attempt) {
-  const auto give_up_at = std::chrono::steady_clock::now() + patience;
+auto WhileHeld(const std::string& path, Attempt attempt) {
+  const auto give_up_at = std::chrono::steady_clock::now() + g_patience;
   for (;;) {
     try {
       return attempt();
@@ -38,15 +41,17 @@ auto WhileHeld(const std::string& path, std::chrono::milliseconds patience, Atte
 
 }  // namespace
 
-datafiles::FlatFileContents ReadHeldFlatFile(const std::string& path, size_t record_length,
-                                             std::chrono::milliseconds patience) {
-  return WhileHeld(path, patience, [&] { return datafiles::ReadFlatFile(path, record_length); });
+std::chrono::milliseconds SetHeldFilePatience(std::chrono::milliseconds patience) {
+  return std::exchange(g_patience, patience);
+}
+
+datafiles::FlatFileContents ReadHeldFlatFile(const std::string& path, size_t record_length) {
+  return WhileHeld(path, [&] { return datafiles::ReadFlatFile(path, record_length); });
 }
 
 void WriteHeldFlatFile(const std::string& path, size_t record_length,
-                       const std::vector<datafiles::FlatRecord>& records,
-                       std::chrono::milliseconds patience) {
-  WhileHeld(path, patience, [&] { datafiles::WriteFlatFile(path, record_length, records); });
+                       const std::vector<datafiles::FlatRecord>& records) {
+  WhileHeld(path, [&] { datafiles::WriteFlatFile(path, record_length, records); });
 }
 
 }  // namespace qx::payables

@@ -13,20 +13,22 @@
 
 namespace qx::payables {
 
-// How long a held information file is waited for.
+// How long a held information file is waited for, unless SetHeldFilePatience says otherwise.
 inline constexpr std::chrono::milliseconds kHeldFilePatience{5000};
 
-// ReadFlatFile, tried again while another program holds the file, for up to `patience`. Throws
-// FlatFileError as ReadFlatFile does, or naming the file as held when the patience runs out.
-datafiles::FlatFileContents ReadHeldFlatFile(
-    const std::string& path, size_t record_length,
-    std::chrono::milliseconds patience = kHeldFilePatience);
+// Sets how long the calls below wait for a held file (tests shorten it); returns the previous
+// value.
+std::chrono::milliseconds SetHeldFilePatience(std::chrono::milliseconds patience);
 
-// WriteFlatFile, tried again while another program holds the file, for up to `patience`. Throws
-// FlatFileError as WriteFlatFile does, or naming the file as held when the patience runs out.
+// ReadFlatFile, tried again while another program holds the file, for up to the patience. Throws
+// FlatFileError as ReadFlatFile does, or naming the file as held when the patience runs out.
+datafiles::FlatFileContents ReadHeldFlatFile(const std::string& path, size_t record_length);
+
+// WriteFlatFile, tried again while another program holds the file, for up to the patience.
+// Throws FlatFileError as WriteFlatFile does, or naming the file as held when the patience runs
+// out.
 void WriteHeldFlatFile(const std::string& path, size_t record_length,
-                       const std::vector<datafiles::FlatRecord>& records,
-                       std::chrono::milliseconds patience = kHeldFilePatience);
+                       const std::vector<datafiles::FlatRecord>& records);
 
 }  // namespace qx::payables
 

@@ -33,32 +33,45 @@ class Holder {
   platform::Handle handle_;
 };
 
+// Sets the patience for the life of a test.
+class ScopedPatience {
+ public:
+  explicit ScopedPatience(std::chrono::milliseconds patience)
+      : previous_(SetHeldFilePatience(patience)) {}
+  ~ScopedPatience() { SetHeldFilePatience(previous_); }
+
+ private:
+  std::chrono::milliseconds previous_;
+};
+
 TEST(HeldFilesTest, GivesUpNamingTheFileWhenTheHolderStays) {
   testing::CompanyDirectory directory;
+  ScopedPatience patience(200ms);
   testing::WriteBytes("ARINFO.DAT", Bytes(4, 1));
   Holder holder("ARINFO.DAT");
   ASSERT_TRUE(holder.holding());
   try {
-    WriteHeldFlatFile("ARINFO.DAT", 4, {Bytes(4, 2)}, 200ms);
+    WriteHeldFlatFile("ARINFO.DAT", 4, {Bytes(4, 2)});
     FAIL() << "the write went through a held file";
   } catch (const datafiles::FlatFileError& error) {
     EXPECT_NE(std::string(error.what()).find("ARINFO.DAT"), std::string::npos);
     EXPECT_EQ(error.os_error(), platform::kErrorSharingViolation);
   }
-  EXPECT_THROW(ReadHeldFlatFile("ARINFO.DAT", 4, 200ms), datafiles::FlatFileError);
+  EXPECT_THROW(ReadHeldFlatFile("ARINFO.DAT", 4), datafiles::FlatFileError);
   holder.Release();
   EXPECT_EQ(testing::ReadBytes("ARINFO.DAT"), Bytes(4, 1));
 }
 
 TEST(HeldFilesTest, WaitsForAHolderThatLetsGo) {
   testing::CompanyDirectory directory;
+  ScopedPatience patience(3000ms);
   testing::WriteBytes("ARINFO.DAT", Bytes(4, 1));
   Holder holder("ARINFO.DAT");
   std::thread release([&holder] {
     std::this_thread::sleep_for(250ms);
     holder.Release();
   });
-  WriteHeldFlatFile("ARINFO.DAT", 4, {Bytes(4, 2)}, 3000ms);
+  WriteHeldFlatFile("ARINFO.DAT", 4, {Bytes(4, 2)});
   release.join();
   EXPECT_EQ(testing::ReadBytes("ARINFO.DAT"), Bytes(4, 2));
   EXPECT_EQ(ReadHeldFlatFile("ARINFO.DAT", 4).records.size(), 1u);
