@@ -104,8 +104,10 @@ bool LockRegion(platform::Handle handle, int64_t start, int64_t length, uint32_t
                 uint32_t total) {
   auto entry = FindHandle(handle);
   if (entry == g_handles.end() || entry->handle != handle) {
+    // Growing the list moves it, so the place is kept as a position, not an iterator.
+    const auto at = entry - g_handles.begin();
     if (!MakeRoom(g_handles, kHandleGrowth)) return false;
-    entry = g_handles.insert(entry, HandleEntry{handle, {}});
+    entry = g_handles.insert(g_handles.begin() + at, HandleEntry{handle, {}});
   }
   auto& regions = entry->regions;
   auto region = FindRegion(regions, start);

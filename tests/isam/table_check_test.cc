@@ -1,0 +1,216 @@
+#include "isam/table_check.h"
+
+#include <gtest/gtest.h>
+
+#include "isam/table_reader.h"
+#include "isam_test_util.h"
+
+namespace qx::isam {
+namespace {
+
+using testing::EngineTest;
+using testing::Patch16;
+using testing::Patch32;
+using testing::PatchFile;
+using testing::ReadWholeFile;
+using testing::WriteWholeFile;
+
+constexpr int32_t kRecord = 32;
+constexpr int64_t kSection = 1184;  // one index of KeyLen 10
+
+std::string K(int n) {
+  char key[16];
+  std::snprintf(key, sizeof key, "K%03d", n);
+  return key;
+}
+
+std::string Findings(const TableCheckResult& r) {
+  std::string all = r.read_error;
+  for (const std::string& f : r.findings) all += f + "\n";
+  return all;
+}
+
+// A sound table of 100 records keyed K000..K099, records 5 and 6 deleted with their keys.
+class TableCheckTest : public EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    name_ = dir_.Path("C");
+    Make(name_, kRecord, {{10, false}});
+    DataFileHandle handle = Open(name_);
+    for (int i = 0; i < 100; ++i) {
+      const int32_t reference = AddFilled(handle, kRecord, 1);
+      AddKey(handle, 1, reference, K(i));
+    }
+    for (const int32_t reference : {5, 6}) {
+      DeleteKey(handle, 1, reference, K(reference - 1));
+      DeleteRecord(handle, reference);
+    }
+    ASSERT_TRUE(EngineStatus.ok);
+    Close(&handle);
+    dat_ = ReadWholeFile(name_ + ".DAT");
+    ix_ = ReadWholeFile(name_ + ".IX");
+    root_ = Load32(ix_.data() + 16);
+    leaf_ = Load32(ix_.data() + root_ * kSection + 2);
+  }
+
+  void Restore() {
+    WriteWholeFile(name_ + ".DAT", dat_);
+    WriteWholeFile(name_ + ".IX", ix_);
+  }
+
+  // Runs reads and changes on the table; returns the errors seen. Never crashes or hangs on a
+  // damaged table: that is what this exercises.
+  std::vector<int32_t> Exercise() {
+    std::vector<int32_t> errors;
+    DataFileHandle handle = nullptr;
+    OpenFileBlock(&handle, name_, false, false);
+    if (!EngineStatus.ok) return {EngineStatus.error};
+    auto note = [&] {
+      if (!EngineStatus.ok) errors.push_back(EngineStatus.error);
+    };
+    for (int i = 0; i < 100; ++i) {
+      if (i == 4 || i == 5) continue;  // deleted when the table was made
+      int32_t reference = 0;
+      FindKey(handle, 1, &reference, K(i));
+      note();
+    }
+    for (int i = 100; i < 140; ++i) {
+      int32_t reference = 0;
+      std::vector<uint8_t> record(kRecord, 0);
+      AddRecord(handle, &reference, record.data());
+      note();
+      AddKey(handle, 1, reference, K(i));
+      note();
+    }
+    for (int i = 10; i < 100; i += 2) {
+      DeleteKey(handle, 1, i + 1, K(i));
+      note();
+    }
+    CloseFileBlock(&handle);
+    note();
+    return errors;
+  }
+
+  std::string name_;
+  std::vector<uint8_t> dat_;
+  std::vector<uint8_t> ix_;
+  int32_t root_ = 0;
+  int32_t leaf_ = 0;
+};
+
+TEST_F(TableCheckTest, SoundTableHasNoFindings) {
+  const TableCheckResult result = CheckTable(name_);
+  EXPECT_TRUE(result.clean()) << Findings(result);
+  EXPECT_EQ(result.records_allocated, 100);
+  EXPECT_EQ(result.free_records, 2);
+  EXPECT_EQ(result.live_records, 98);
+  ASSERT_EQ(result.indexes.size(), 1u);
+  EXPECT_EQ(result.indexes[0].entries, 98);
+  EXPECT_EQ(result.indexes[0].depth, 2);
+  EXPECT_TRUE(Exercise().empty());
+  EXPECT_TRUE(CheckTable(name_).clean()) << Findings(CheckTable(name_));
+}
+
+TEST_F(TableCheckTest, DamageIsFoundAndTheEngineRefusesInsteadOfCrashing) {
+  const int64_t root_at = root_ * kSection;
+  const int64_t leaf_at = leaf_ * kSection;
+  const struct {
+    const char* what;
+    std::function<void()> damage;
+    const char* finding;
+    int32_t engine_error;  // must be among the engine's errors; 0: any outcome
+  } cases[] = {
+      {"record chain cycle", [&] { Patch32(name_ + ".DAT", 5 * kRecord, 6); }, "reached twice", 0},
+      {"record chain link out of range", [&] { Patch32(name_ + ".DAT", 6 * kRecord, 500); },
+       "out of range", kErrConsistency},
+      {"FreeCount too high", [&] { Patch32(name_ + ".DAT", 4, 3); }, "FreeCount", 0},
+      {"modified flag", [&] { PatchFile(name_ + ".DAT", 20, {1}); }, "modified flag",
+       kErrFileDefect},
+      {"200 keys", [&] { Patch32(name_ + ".DAT", 16, 200); }, "200 keys", kErrTooManyKeys},
+      {"page count 63", [&] { Patch16(name_ + ".IX", leaf_at, 63); }, "63 entries",
+       kErrConsistency},
+      {"key length over KeyLen", [&] { PatchFile(name_ + ".IX", leaf_at + 6 + 8, {11}); },
+       "key length 11", kErrConsistency},
+      {"keys out of order", [&] { PatchFile(name_ + ".IX", leaf_at + 6 + 9 + 1, {'9'}); },
+       "out of key order", 0},
+      {"child pointing to the root", [&] { Patch32(name_ + ".IX", root_at + 6 + 4, root_); },
+       "reached twice", kErrConsistency},
+      {"child out of range", [&] { Patch32(name_ + ".IX", root_at + 2, 99); }, "out of range",
+       kErrConsistency},
+      {"EntryCount", [&] { Patch32(name_ + ".IX", 22, 97); }, "EntryCount", 0},
+      {"entry of a free record", [&] { Patch32(name_ + ".IX", leaf_at + 6, 5); }, "free", 0},
+      {"page chain out of range", [&] { Patch32(name_ + ".IX", 0, 77); }, "out of range", 0},
+      {"index file cut short", [&] { testing::TruncateFile(name_ + ".IX", 2 * kSection); },
+       "past the end", kErrRead},
+      {"PageSize 63", [&] { Patch16(name_ + ".IX", 26, 63); }, "10122", kErrMaxPageSizeTooSmall},
+  };
+  for (const auto& c : cases) {
+    Restore();
+    c.damage();
+    const TableCheckResult result = CheckTable(name_);
+    EXPECT_TRUE(result.readable) << c.what;
+    EXPECT_NE(Findings(result).find(c.finding), std::string::npos) << c.what << ":\n"
+                                                                   << Findings(result);
+    const std::vector<int32_t> errors = Exercise();
+    if (c.engine_error != 0) {
+      EXPECT_NE(std::find(errors.begin(), errors.end(), c.engine_error), errors.end()) << c.what;
+    }
+    // Whatever happened, every block closed or was refused cleanly.
+    EXPECT_TRUE(Engine().open_blocks.empty() || !EngineStatus.ok) << c.what;
+    testing::ForgetOpenBlocks();
+  }
+}
+
+TEST_F(TableCheckTest, DescentDeeperThanEightLevelsIsRefused) {
+  // Ten pages, each of no entries leading to the next, and a leaf of one entry at the bottom.
+  std::vector<uint8_t> ix(11 * kSection, 0);
+  Store32(ix.data() + 0, -1);
+  Store32(ix.data() + 8, 10);
+  Store32(ix.data() + 12, 1184);
+  Store32(ix.data() + 16, 1);
+  Store32(ix.data() + 22, 1);
+  Store16(ix.data() + 26, 62);
+  for (int p = 1; p < 10; ++p) Store32(ix.data() + p * kSection + 2, p + 1);
+  uint8_t* leaf = ix.data() + 10 * kSection;
+  Store16(leaf, 1);
+  Store32(leaf + 6, 1);
+  leaf[6 + 8] = 1;
+  leaf[6 + 9] = 'A';
+  WriteWholeFile(name_ + ".IX", ix);
+  EXPECT_NE(Findings(CheckTable(name_)).find("deeper than 8"), std::string::npos);
+  DataFileHandle handle = Open(name_);
+  int32_t reference = 0;
+  FindKey(handle, 1, &reference, "A");
+  EXPECT_EQ(EngineStatus.error, kErrConsistency);
+  AddKey(handle, 1, 1, "B");
+  EXPECT_EQ(EngineStatus.error, kErrConsistency);
+  testing::ForgetOpenBlocks();
+}
+
+TEST_F(TableCheckTest, UnreadableTables) {
+  EXPECT_FALSE(CheckTable(dir_.Path("NOPE")).readable);
+  testing::TruncateFile(name_ + ".DAT", 10);
+  EXPECT_FALSE(CheckTable(name_).readable);
+  Restore();
+  std::filesystem::remove(name_ + ".IX");
+  EXPECT_FALSE(CheckTable(name_).readable);
+}
+
+TEST_F(TableCheckTest, ReaderWalksEntriesInKeyOrder) {
+  TableReader reader;
+  std::string error;
+  ASSERT_TRUE(reader.Open(name_, &error)) << error;
+  std::vector<std::string> keys;
+  ASSERT_TRUE(reader.WalkIndex(1, [&](int32_t, const uint8_t* key, int length) {
+    keys.emplace_back(reinterpret_cast<const char*>(key), length);
+  }));
+  ASSERT_EQ(keys.size(), 98u);
+  EXPECT_TRUE(std::is_sorted(keys.begin(), keys.end()));
+  EXPECT_EQ(keys[4], K(6));
+  const uint8_t odd[] = {'a', '\\', 0x00, 0xE0};
+  EXPECT_EQ(EscapeKey(odd, 4), "a\\\\\\x00\\xE0");
+}
+
+}  // namespace
+}  // namespace qx::isam
