@@ -26,6 +26,17 @@ TEST(RowKeyCountsTest, OnlyKeysOfTwoOrMoreRowsAreShared) {
   EXPECT_TRUE(counts.SharedByRows(""));  // rows 5 and 6; row 0, the header, does not count
 }
 
+TEST(RowKeyCountsTest, ManyRowsWithAFewRepeats) {
+  // Enough keys to make probes run into each other and wrap around the table.
+  const int rows = 5000;
+  const auto key_of = [](int r) { return "DOC-" + std::to_string(r % 4990); };
+  const RowKeyCounts counts(rows, key_of);
+  for (int r = 1; r < rows; ++r) {
+    EXPECT_EQ(counts.SharedByRows(key_of(r)), r % 4990 >= 1 && r % 4990 <= 9) << r;
+  }
+  EXPECT_FALSE(counts.SharedByRows("DOC-5000"));
+}
+
 TEST(RowKeyCountsTest, HeaderOnlyFileHasNoRows) {
   const RowKeyCounts counts(1, [](int) { return std::string("x"); });
   EXPECT_FALSE(counts.SharedByRows("x"));
