@@ -534,7 +534,8 @@ void CloseFileBlock(DataFileHandle* handle) {
     SetError(kErrFileBlockNotOpen);
     return;
   }
-  if (!ReleaseNetworkLocks(*block) || !CommitOnClose(*block)) return;
+  if (!ReleaseNetworkLocks(*block) || !CommitOnClose(*block)) return Exit(op);
+  // From here on the block is freed, so the exit check has nothing left to look at.
   ReleaseBlock(block);
   // The block is gone even when a closing step failed (10160), so the handle goes with it.
   *handle = nullptr;
