@@ -4,6 +4,7 @@
 #include "common/cp874.h"
 #include "common/dates.h"
 #include "common/numbers.h"
+#include "datafiles/data_access.h"
 
 namespace qx::payables {
 
@@ -104,7 +105,7 @@ PayablesPayment BuildPaymentRecord(const PayablesTransaction& t) {
 }
 
 std::string PayablesRowKey(const app::ImportGrid& grid, int r) {
-  std::string key = Padded(grid.Cell(2, r), 10);
+  std::string key = datafiles::PadText(grid.Cell(2, r), 10);
   key += Cut(grid.Cell(3, r), 30);
   return key;
 }

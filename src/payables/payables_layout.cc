@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "common/numbers.h"
+#include "datafiles/data_access.h"
 
 namespace qx::payables {
 
@@ -11,7 +12,7 @@ namespace {
 using Span = std::span<const uint8_t>;
 
 std::string CreditorPart(Span record, const ShortStringField& field) {
-  return Padded(field.Load(record), 10);
+  return datafiles::PadText(field.Load(record), 10);
 }
 
 // "1" while part of the document is unpaid: the settled amount differs from net plus VAT.
@@ -28,7 +29,7 @@ std::string UncutTransactionKey(Span t, int key_number) {
   const std::string creditor = CreditorPart(t, f::kCreditorCode);
   switch (key_number) {
     case 1:
-      return date + creditor + Padded(number, 30);
+      return date + creditor + datafiles::PadText(number, 30);
     case 2:
       return f::kCreditFlag.Load(t) + creditor + date + number;
     case 3:
@@ -67,7 +68,7 @@ std::string UncutPaymentKey(Span q, int key_number) {
   const std::string text65 = f::kBankOrDescription.Load(q);
   switch (key_number) {
     case 1:
-      return f::kChequeFlag.Load(q) + PaymentKeyDate(q) + Padded(text65, 30) + number;
+      return f::kChequeFlag.Load(q) + PaymentKeyDate(q) + datafiles::PadText(text65, 30) + number;
     case 2:
       return creditor + paid_on + number;
     case 3:
@@ -75,14 +76,14 @@ std::string UncutPaymentKey(Span q, int key_number) {
     case 4:
       return creditor + f::kDocumentDate.Load(q) + number;
     case 5:
-      return paid_on + Padded(text65, 30) + number;
+      return paid_on + datafiles::PadText(text65, 30) + number;
     case 6: {
       const std::string date287 = f::kDate287.Load(q);
-      return (date287.empty() ? paid_on : date287) + Padded(f::kText294.Load(q), 30) + creditor +
-             number;
+      return (date287.empty() ? paid_on : date287) + datafiles::PadText(f::kText294.Load(q), 30) +
+             creditor + number;
     }
     case 7:
-      return Padded(f::kText294.Load(q), 30) + creditor + number;
+      return datafiles::PadText(f::kText294.Load(q), 30) + creditor + number;
     default:
       return "";
   }

@@ -44,14 +44,6 @@ struct AmountField {
 // key cut to its index's key length.
 inline std::string_view Cut(std::string_view text, size_t length) { return text.substr(0, length); }
 
-// `text` cut to `width` characters or filled with blanks on the right up to `width`: the
-// fixed-width pieces of key texts.
-inline std::string Padded(std::string_view text, size_t width) {
-  std::string padded(Cut(text, width));
-  padded.resize(width, ' ');
-  return padded;
-}
-
 // The credit-days byte of a whole number of days: -151 to -2 are stored as 1, any other value
 // as its low 8 bits (256 as 0, -1 as 255).
 inline uint8_t CreditDaysByte(int32_t days) {

@@ -3,12 +3,12 @@
 #include <algorithm>
 
 #include "common/numbers.h"
+#include "datafiles/data_access.h"
 
 namespace qx::receivables {
 
 namespace {
 
-using payables::Padded;
 using Span = std::span<const uint8_t>;
 
 // "1" while part of the document is unpaid: the settled amount differs from net plus VAT.
@@ -26,13 +26,14 @@ std::string UncutTransactionKey(Span t, int key_number) {
     case 1:
       return date + number;
     case 2:
-      return f::kCreditFlag.Load(t) + Padded(f::kCustomerCode.Load(t), 10) + date + number;
+      return f::kCreditFlag.Load(t) + datafiles::PadText(f::kCustomerCode.Load(t), 10) + date +
+             number;
     case 3:
       return number;
     case 4:
       return f::kArfile03Link.Load(t);
     case 5:
-      return Padded(f::kCustomerCode.Load(t), 10) + date + number;
+      return datafiles::PadText(f::kCustomerCode.Load(t), 10) + date + number;
     case 6:
       return OpenFlag(t) + date + number;
     default:
@@ -55,10 +56,11 @@ std::string UncutReceiptKey(Span p, int key_number) {
   namespace f = receipt;
   const std::string paid_on = f::kPaymentDate.Load(p);
   const std::string number = f::kDocumentNumber.Load(p);
-  const std::string customer = Padded(f::kCustomerCode.Load(p), 10);
+  const std::string customer = datafiles::PadText(f::kCustomerCode.Load(p), 10);
   switch (key_number) {
     case 1:
-      return f::kReceiptClass.Load(p) + ReceiptKeyDate(p) + Padded(f::kNumber.Load(p), 30) + number;
+      return f::kReceiptClass.Load(p) + ReceiptKeyDate(p) +
+             datafiles::PadText(f::kNumber.Load(p), 30) + number;
     case 2:
       return customer + paid_on + number;
     case 3:
@@ -66,7 +68,7 @@ std::string UncutReceiptKey(Span p, int key_number) {
     case 4:
       return customer + f::kDocumentDate.Load(p) + number;
     case 5:
-      return paid_on + Padded(f::kNumber.Load(p), 30) + number;
+      return paid_on + datafiles::PadText(f::kNumber.Load(p), 30) + number;
     default:
       return "";
   }

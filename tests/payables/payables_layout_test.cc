@@ -5,6 +5,7 @@
 #include <string>
 
 #include "common/cp874.h"
+#include "datafiles/data_access.h"
 
 namespace qx::payables {
 namespace {

@@ -39,13 +39,13 @@ class PayablesPostingTest : public testing::PayablesCompanyTest {
   }
 
   static Bytes Document(const std::string& creditor, const std::string& number) {
-    return FindRecord(Payables().transactions, 3, Padded(creditor, 10) + number,
+    return FindRecord(Payables().transactions, 3, datafiles::PadText(creditor, 10) + number,
                       transaction::kLength);
   }
 
   static Bytes PaymentOf(const std::string& creditor, const std::string& date,
                          const std::string& number) {
-    return FindRecord(Payables().payments, 4, Padded(creditor, 10) + date + number,
+    return FindRecord(Payables().payments, 4, datafiles::PadText(creditor, 10) + date + number,
                       payment::kLength);
   }
 };
@@ -100,7 +100,7 @@ TEST_F(PayablesPostingTest, EachKindWritesItsDocumentPaymentAndTotals) {
     int32_t reference = 0;
     datafiles::FindDataKey(
         Payables().transactions, 6, &reference,
-        std::string(c.paid ? "0" : "1") + "660420" + Padded(c.creditor, 10) + number);
+        std::string(c.paid ? "0" : "1") + "660420" + datafiles::PadText(c.creditor, 10) + number);
     EXPECT_TRUE(datafiles::DataOk);
     const Bytes q = PaymentOf(c.creditor, "660420", number);
     ASSERT_EQ(!q.empty(), c.paid);

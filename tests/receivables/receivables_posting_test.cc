@@ -14,7 +14,6 @@
 namespace qx::receivables {
 namespace {
 
-using payables::Padded;
 using payables::account_record::PeriodAmount;
 using payables::account_record::PeriodField;
 using payables::testing::Cells;
@@ -46,8 +45,8 @@ class ReceivablesPostingTest : public testing::ReceivablesCompanyTest {
   }
 
   static Bytes ReceiptOf(const std::string& customer, const std::string& number) {
-    return FindRecord(Receivables().receipts, 4, Padded(customer, 10) + "671015" + number,
-                      receipt::kLength);
+    return FindRecord(Receivables().receipts, 4,
+                      datafiles::PadText(customer, 10) + "671015" + number, receipt::kLength);
   }
 };
 
