@@ -516,15 +516,20 @@ TEST_F(HandBuiltTableTest, CreditorFileIsSearchedUpdatedAndAddedTo) {
   EXPECT_EQ(Find(handle, 2, "TRANG"), 3);
 }
 
-// Lock conflicts need a second station. Two file blocks of one process on the same table are
-// two stations once the engine's network protocol is in; until then these tests skip.
+// Lock conflicts need a second station: two file blocks of one process on the same table, in
+// network mode, are two stations once the engine's station protocol is in. Until then these
+// tests skip, and they take effect by themselves when it lands.
 class StationConflictTest : public DataAccessTest {
  protected:
   void SetUp() override {
     DataAccessTest::SetUp();
-    handle_ = OpenThreeKeyTable();
-    if (ExitCodeOf([&] { other_ = OpenThreeKeyTable(); }) != -1) {
-      GTEST_SKIP() << "a table cannot be opened twice in one process before network mode is in";
+    isam::ExitEngine();
+    ASSERT_GT(isam::InitEngine(isam::kNetworkMode, 500), 0);
+    if (ExitCodeOf([&] {
+          handle_ = OpenThreeKeyTable();
+          other_ = OpenThreeKeyTable();
+        }) != -1) {
+      GTEST_SKIP() << "a table cannot yet be opened by two stations of one process";
     }
     isam::LockFileBlock(other_);
     isam::LockFileBlock(handle_);
