@@ -39,7 +39,7 @@ bool RefreshForOperation(FileBlock& block, Operation* op) { return true; }
 // Releases the own-slot lock the entry check took.
 bool ReleaseOperationLock(FileBlock& block) { return true; }
 
-// Steps 1-2 of the entry check, for operations without a file block.
+// The first part of the entry check, for operations without a file block.
 bool EnterEngine() {
   ResetStatus();
   if (!Engine().initialised) {
@@ -165,7 +165,7 @@ struct OpenProgress {
   FileBlock* listed = nullptr;  // the block once it is in the open list
 };
 
-// Step 1: the dialog file, created with one byte when it is needed and missing.
+// The dialog file, created with one byte when it is needed and missing.
 bool OpenDialogFile(OpenProgress& p) {
   p.dialog.name = p.names.dialog;
   if (OpenEngineFile(p.dialog, p.shared)) {
@@ -182,7 +182,7 @@ bool OpenDialogFile(OpenProgress& p) {
   return OpenEngineFile(p.dialog, p.shared);
 }
 
-// Step 2: the open lock keeps other stations out while this one sets up.
+// The open lock keeps other stations out while this one sets up.
 bool TakeOpenLock(OpenProgress& p) {
   if (!p.shared) return true;
   if (!LockRegion(p.dialog.handle, kOpenLockStart, 1, RetryDelay(), FileLockTotal())) {
@@ -193,7 +193,7 @@ bool TakeOpenLock(OpenProgress& p) {
   return true;
 }
 
-// Steps 3-4: the block and its data header.
+// The block and its data header.
 bool OpenDataFile(OpenProgress& p) {
   p.block.reset(new (std::nothrow) FileBlock());
   if (!p.block) {
@@ -219,7 +219,7 @@ bool OpenDataFile(OpenProgress& p) {
   return true;
 }
 
-// Steps 5-7: the index file and its headers.
+// The index file and its headers.
 bool OpenIndexFile(OpenProgress& p) {
   FileBlock& block = *p.block;
   block.index.key_count = block.key_count;
@@ -238,7 +238,7 @@ bool OpenIndexFile(OpenProgress& p) {
   return ReadIndexHeaders(block.index);
 }
 
-// Steps 8-9.
+// A data file left half-changed is refused; a sound block joins the open list.
 bool ListBlock(OpenProgress& p) {
   if (p.block->data.modified_flag) {
     SetError(kErrFileDefect);
@@ -255,7 +255,7 @@ bool ListBlock(OpenProgress& p) {
   return true;
 }
 
-// Step 11: what the existing dialog file holds: one byte (empty), a station area of this
+// What the existing dialog file holds: one byte (empty), a station area of this
 // block's slot size, or anything else, which is a journal to replay.
 bool CheckDialogFile(OpenProgress& p) {
   if (!p.dialog.is_open()) return true;
@@ -280,7 +280,7 @@ bool CheckDialogFile(OpenProgress& p) {
   return true;
 }
 
-// Step 12: a dialog file that must be set up again may not be while other stations use it.
+// A dialog file that must be set up again may not be while other stations use it.
 bool RefuseSetUpWhileShared(OpenProgress& p) {
   if (!p.dialog.is_open() || p.dialog_state == DialogState::kValid || !p.shared) return true;
   if (LockRegion(p.dialog.handle, kPresenceProbeStart, kPresenceProbeLength, 0, 0)) {
@@ -291,11 +291,11 @@ bool RefuseSetUpWhileShared(OpenProgress& p) {
   return false;
 }
 
-// Step 14: the network record and station number. The station protocol fills this in; until
+// The network record and station number. The station protocol fills this in; until
 // then a block opened for network use is a single-station block that keeps its dialog file.
 bool AttachNetworkRecord(OpenProgress& p) { return true; }
 
-// Step 15: replays a dialog file left as a journal. A journal that ends at once with the
+// Replays a dialog file left as a journal. A journal that ends at once with the
 // station-area marker has nothing to restore: the data and index files are committed and the
 // journal cleared. Replaying before-images belongs to the save-mode journal and is refused until
 // it is in place, so a journal is never thrown away unreplayed.
@@ -323,11 +323,11 @@ bool ReplayDialogJournal(OpenProgress& p) {
   return true;
 }
 
-// Step 16: a network block with an empty dialog file sets up the station slots. The station
+// A network block with an empty dialog file sets up the station slots. The station
 // protocol fills this in.
 bool InitialiseStationSlots(OpenProgress& p) { return true; }
 
-// Step 17.
+// Lets other stations open the block again.
 bool ReleaseOpenLock(OpenProgress& p) {
   if (!p.open_locked) return true;
   if (!UnlockRegion(p.dialog.handle, kOpenLockStart, 1)) {
@@ -338,7 +338,7 @@ bool ReleaseOpenLock(OpenProgress& p) {
   return true;
 }
 
-// Step 18: a dialog file the block does not need is closed, and deleted when it was there
+// A dialog file the block does not need is closed, and deleted when it was there
 // before (a leftover of network or save-mode use).
 bool SettleDialogFile(OpenProgress& p) {
   FileBlock& block = *p.listed;
@@ -397,7 +397,8 @@ bool CommitOnClose(FileBlock& block) {
   return WritePagesAndHeaders(block, false) && WriteDataHeader(block.data_file, block.data);
 }
 
-// Steps 4-5: everything here runs whatever fails, and any failure is reported as 10160.
+// Gives up the station, the pages and the files. Everything here runs whatever fails, and any
+// failure is reported as 10160.
 void ReleaseBlock(FileBlock* block) {
   bool ok = true;
   // Releasing the station byte belongs to the station protocol; closing the dialog file drops
@@ -412,7 +413,7 @@ void ReleaseBlock(FileBlock* block) {
   if (!ok) SetError(kErrNotCorrectlyClosed);
 }
 
-// Step 2: a network block gives up its record locks and its file-block lock first.
+// A network block gives up its record locks and its file-block lock first.
 bool ReleaseNetworkLocks(FileBlock& block) {
   if (!block.network) return true;
   for (const int32_t reference : std::vector<int32_t>(block.network->record_locks)) {

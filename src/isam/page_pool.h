@@ -84,14 +84,24 @@ class PagePool {
  private:
   PagePool() = default;
 
+  // The hash bucket of a page.
   size_t Bucket(const IndexFile* owner, int index, int32_t page) const;
+  // Takes buffer b out of the recency list.
   void Unlink(int b);
+  // Puts buffer b at the most recently used end.
   void LinkNewest(int b);
+  // Puts buffer b at the least recently used end.
   void LinkOldest(int b);
+  // Enters buffer b under its page in the hash table.
   void HashInsert(int b);
+  // Removes buffer b from the hash table.
   void HashRemove(int b);
+  // Frees buffer b without writing and moves it to the least recently used end.
   void Free(int b);
+  // Empties the least recently used buffer (writing its page when dirty) and returns it; -1
+  // when that write fails.
   int TakeOldest();
+  // Reads the buffer's page from its index file and checks it.
   bool ReadPage(PageBuffer& buffer);
 
   std::vector<PageBuffer> buffers_;

@@ -68,8 +68,11 @@ class TableReader {
   bool WalkIndex(int i, const std::function<void(int32_t, const uint8_t*, int)>& visit) const;
 
  private:
+  // Reads exactly `count` bytes at `position` of a file `length` bytes long; false when they
+  // do not all lie inside it.
   bool ReadBytes(platform::Handle handle, int64_t length, int64_t position, uint32_t count,
                  void* out) const;
+  // Reads the index headers in order, laying out the sections; false when one is unusable.
   bool ReadIndexHeaders();
 
   platform::Handle data_handle_ = platform::kInvalidHandle;

@@ -16,14 +16,14 @@ namespace {
 
 using testing::EngineTest;
 
-struct IndexSpec {
+struct IndexShape {
   int key_len;
   bool duplicates;
 };
 
 // Index 1: KeyLen 1 with duplicates; 2: KeyLen 10 unique; 3: KeyLen 100 with duplicates;
 // 4: KeyLen 100 unique.
-constexpr IndexSpec kIndexes[] = {{1, true}, {10, false}, {100, true}, {100, false}};
+constexpr IndexShape kIndexes[] = {{1, true}, {10, false}, {100, true}, {100, false}};
 constexpr int kIndexCount = 4;
 constexpr int32_t kRecordLength = 24;
 
@@ -192,12 +192,12 @@ TEST_F(ModelTest, RandomOperationsMatchTheModelThroughGrowthAndShrinkage) {
   Close(&handle_);
   const std::vector<uint8_t> ix = testing::ReadWholeFile(name_ + ".IX");
   int64_t offset = 0;
-  for (const IndexSpec& spec : kIndexes) {
+  for (const IndexShape& shape : kIndexes) {
     const uint8_t* header = ix.data() + offset;
     EXPECT_EQ(Load32(header + 16), 0);                  // RootPage: the tree collapsed to nothing
     EXPECT_EQ(Load32(header + 22), 0);                  // EntryCount
     EXPECT_EQ(Load32(header + 4), Load32(header + 8));  // every page is free
-    offset += 62 * spec.key_len + 564;
+    offset += 62 * shape.key_len + 564;
   }
 }
 
