@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "common/cp874.h"
 #include "common/dates.h"
+#include "datafiles/fatal_error.h"
+#include "isam/engine.h"
 #include "payables/company_fixture.h"
 #include "payables/payables_company.h"
 #include "payables/payables_layout.h"
@@ -129,6 +133,25 @@ TEST_F(PayablesFilesTest, DamagedBufferStopsTheOpenAndIsLeftAlone) {
   EXPECT_THROW(OpenPayablesFiles(), datafiles::FlatFileError);
   ClosePayablesFiles();
   EXPECT_EQ(ReadBytes(kPayablesBufferFile), damaged);
+}
+
+TEST(StartPayablesDataTest, EngineThatCannotStartEndsTheProgram) {
+  testing::CompanyDirectory directory;
+  common::ScriptedUserInterface ui;
+  common::ScopedUserInterface scoped_ui(&ui);
+  testing::WriteBytes(kPayablesInfoFile, CompanyPayablesInfo());
+  ASSERT_GT(isam::InitEngine(isam::kSingleUserMode, 500), 0);  // a second start is refused
+  try {
+    StartPayablesData();
+    ADD_FAILURE() << "the run went on without its engine";
+  } catch (const common::ProgramEnd& end) {
+    EXPECT_EQ(end.exit_code(), datafiles::kExitFatalDataError);
+  }
+  const std::vector<std::string> errors = ui.Texts(common::ScriptedUserInterface::Kind::kError);
+  ASSERT_FALSE(errors.empty());
+  EXPECT_EQ(errors.front().substr(0, 7), "10450: ");
+  EXPECT_FALSE(isam::EngineInitialised());
+  EXPECT_FALSE(std::filesystem::exists("APFILE01.DAT"));
 }
 
 }  // namespace

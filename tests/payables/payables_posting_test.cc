@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/cp874.h"
+#include "common/numbers.h"
 #include "datafiles/data_access.h"
 #include "isam/file_block.h"
 #include "payables/csv_rows.h"
@@ -174,6 +175,14 @@ TEST_F(PayablesPostingTest, DocumentThatCannotBeAddedGetsNoPaymentNorTotalsAndSt
   EXPECT_EQ(RecordCount(Payables().payments), 1);
   EXPECT_EQ(PeriodAmountOf(Creditor("A01"), 13, PeriodAmount::kNet), 950.0L);
   EXPECT_NE(RowNotAddedMessage(report.failed_row).find("#2"), std::string::npos);
+}
+
+TEST_F(PayablesPostingTest, BadNumberCellStopsThePostingAtItsRow) {
+  Cells bad = CleanPayablesRow("A", "INV-2");
+  bad[6] = "1.2.3";
+  EXPECT_THROW(PostAll({CleanPayablesRow("A", "INV-1"), bad, CleanPayablesRow("A", "INV-3")}),
+               common::ConversionError);
+  EXPECT_EQ(RecordCount(Payables().transactions), 1);
 }
 
 TEST_F(PayablesPostingTest, TotalsOfAnUnknownOrUnreadableCreditorAreNotWritten) {
