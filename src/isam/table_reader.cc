@@ -15,7 +15,7 @@ platform::Handle OpenForReading(const std::string& path) {
 }
 
 std::string OpenFailure(const std::string& path) {
-  return "cannot open " + path + " (Windows error " + std::to_string(platform::LastError()) + ")";
+  return "cannot open " + path + " (error " + std::to_string(platform::LastError()) + ")";
 }
 
 // Bounds the in-order walk: the pages of one descent, so a cycle ends it.
