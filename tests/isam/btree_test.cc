@@ -268,6 +268,50 @@ TEST_F(BTreeTest, NextEntryVisitsEveryKeyInOrderThenReportsTheEnd) {
   ResetStatus();
 }
 
+// Records what the save-mode journal would be told.
+class RecordingJournal : public ChangeJournal {
+ public:
+  bool BeforePageChange(int index, int32_t page, const uint8_t* image) override {
+    changed.push_back({index, page, PageCount(image)});
+    return true;
+  }
+  bool AfterPageAllocated(int index, bool reused) override {
+    allocated.push_back(reused);
+    return true;
+  }
+  bool BeforeJournaledPageWrite() override {
+    ++journaled_writes;
+    return true;
+  }
+
+  struct Change {
+    int index;
+    int32_t page;
+    int count_before;
+  };
+  std::vector<Change> changed;
+  std::vector<bool> allocated;
+  int journaled_writes = 0;
+};
+
+TEST_F(BTreeTest, JournalHooksSeeEachPageBeforeItChanges) {
+  AddRange(1, 62, 1);
+  RecordingJournal journal;
+  handle_->index.journal = &journal;
+  Add(1, 63, K(63));  // the split: the full leaf changes, a leaf and a root are new
+  ASSERT_EQ(journal.changed.size(), 1u);
+  EXPECT_EQ(journal.changed[0].page, 1);
+  EXPECT_EQ(journal.changed[0].count_before, 62);  // the image is taken before the change
+  EXPECT_EQ(journal.allocated, (std::vector<bool>{false, false}));
+  FlushFileBlock(handle_);
+  EXPECT_EQ(journal.journaled_writes, 1);  // only the journaled page asks first
+  journal.changed.clear();
+  Delete(1, 1, K(1));  // a merge: the leaf, its sibling and the root change
+  ASSERT_EQ(journal.changed.size(), 4u);
+  handle_->index.journal = nullptr;
+  CloseAndRead();
+}
+
 // A table written byte by byte, with pages of 4 entries of KeyLen 4:
 //   page 3 (root): child 0 = page 1, ("D", 4) -> page 2
 //   page 1: ("A", 1) ("B", 2) ("C", 3)      page 2: ("E", 5) ("F", 6)
