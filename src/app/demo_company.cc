@@ -403,11 +403,12 @@ class InDirectory {
   std::string previous_;
 };
 
-// The engine for making the tables, stopped again when the scope ends normally.
+// The engine for making the tables, stopped again when the scope ends. A company being made is
+// used by no other station yet, so the engine runs for one.
 class DemoEngine {
  public:
   DemoEngine() {
-    isam::InitEngine(isam::kNetworkMode, 500);
+    isam::InitEngine(isam::kSingleUserMode, 500);
     datafiles::SetSaveMode(false);
     datafiles::SetFlushAfterUpdate(false);
   }
