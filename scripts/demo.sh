@@ -1,11 +1,55 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the programs and runs the main job.
+# Installs what is missing, builds the programs and runs the main job on a demo company: makes
+# the company afresh in ./demo, imports its clean payables and receivables files, and shows what
+# a file with failing rows gives (the refusal and its log).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/install-deps.sh
 bash scripts/build.sh release
 bin=build/release/bin
+company=demo
+
+# The program keeps its per-user settings and temporary files below the demo folder, so the
+# demo leaves nothing elsewhere. The sample files write amounts with "." and ",".
+export APPDATA="$PWD/$company/settings" TEMP="$PWD/$company/temp" LC_NUMERIC=C
+
+# Run the import and tell its exit status in words.
+import() {
+  local status=0
+  "$bin/qximport-batch" --company "$company" "$@" || status=$?
+  case $status in
+    0) echo "=> posted" ;;
+    1) echo "=> refused: nothing posted, see the log" ;;
+    2) echo "=> not started" ;;
+    3) echo "=> declined: nothing posted" ;;
+    4) echo "=> ended by a data error" ;;
+    5) echo "=> posting stopped at a number cell" ;;
+    *) echo "=> exit status $status" ;;
+  esac
+  return 0
+}
+
 echo
-echo "Built programs in $bin:"
-ls -1 "$bin"
+echo "== Making the demo company in ./$company"
+rm -rf "$company"
+mkdir -p "$company/temp" "$company/settings"
+"$bin/qxdemo" "$company"
+
+echo
+echo "== Importing the payables file $company/samples/ap_clean.csv"
+import --ap "$company/samples/ap_clean.csv" --yes
+
+echo
+echo "== Importing the receivables file $company/samples/ar_clean.csv"
+import --ar "$company/samples/ar_clean.csv" --yes
+
+echo
+echo "== Importing $company/samples/ap_failing.csv, whose rows all fail"
+import --ap "$company/samples/ap_failing.csv" --yes
+echo "-- $company/samples/qximport_ap.log:"
+if command -v iconv >/dev/null; then
+  iconv -f CP874 -t UTF-8 "$company/samples/qximport_ap.log" | tr -d '\r'
+else
+  tr -d '\r' <"$company/samples/qximport_ap.log"
+fi
