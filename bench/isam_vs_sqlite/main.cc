@@ -1,11 +1,14 @@
 // bench_isam_vs_sqlite [--records N] [--dir D]
 //
 // Runs one workload through the engine and through SQLite and prints both rates and their
-// ratios. The rows are the engine benchmark's (640-byte records of the APFILE02 shape, seven
-// keys). In SQLite the keys are columns with an index each, UNIQUE where the engine's index is
-// unique; every row is inserted in its own transaction (journal_mode=WAL, synchronous=OFF,
-// prepared statements), and every lookup of key 3 is its own read transaction
-// (BEGIN / SELECT / COMMIT), as the engine commits each added row and reads each key alone.
+// ratios. The engine runs as the import runs it: network mode (InitEngine(2, 500)) with the table
+// opened for network use, so every add takes and publishes the file-block lock and every find
+// takes the other stations' changes in first. The rows are the engine benchmark's (640-byte records
+// of the APFILE02 shape, seven keys). In SQLite the keys are columns with an index each, UNIQUE
+// where the engine's index is unique; every row is inserted in its own transaction
+// (journal_mode=WAL, synchronous=OFF, prepared statements), and every lookup of key 3 is its own
+// read transaction (BEGIN / SELECT / COMMIT), as the engine commits each added row and reads each
+// key alone.
 #include <sqlite3.h>
 
 #include <chrono>
@@ -148,11 +151,11 @@ bool RunSqlite(const std::string& path, int64_t records, Rates* rates) {
 }
 
 bool RunEngine(const std::string& dir, int64_t records, Rates* rates) {
-  if (qx::isam::InitEngine(qx::isam::kSingleUserMode, 500) == 0) return false;
+  if (qx::isam::InitEngine(qx::isam::kNetworkMode, 500) == 0) return false;
   qx::isam::WorkloadResult result;
   std::string error;
   const std::string table = dir + "/QXBENCH";
-  const bool ok = qx::isam::RunEngineWorkload(table, records, false, &result, &error);
+  const bool ok = qx::isam::RunEngineWorkload(table, records, true, &result, &error);
   qx::isam::ExitEngine();
   qx::isam::RemoveWorkloadTable(table);
   if (!ok) std::fprintf(stderr, "engine: %s\n", error.c_str());

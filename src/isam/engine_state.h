@@ -25,6 +25,22 @@ struct EngineState {
 // The one engine state of the process.
 EngineState& Engine();
 
+// True when the block is in save mode with its journal attached.
+bool InSaveMode(const FileBlock& block);
+
+// True when the block commits each step to the disk by itself, flushing as it goes: it has no
+// network record, or the engine runs single user. A shared block relies on the protocol instead.
+bool CommitsByItself(const FileBlock& block);
+
+// True when a flush of the block may not close and reopen a file (network use).
+bool NoReopenOnFlush(const FileBlock& block);
+
+// Writes the block's dirty pages (giving their buffers up when asked) and dirty index headers.
+bool WritePagesAndHeaders(FileBlock& block, bool give_up);
+
+// Flushes `file` for the block, moving to its end when the flush had to reopen it.
+bool FlushForBlock(const FileBlock& block, EngineFile& file);
+
 }  // namespace qx::isam
 
 #endif  // QX_ISAM_ENGINE_STATE_H_

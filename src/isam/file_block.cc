@@ -7,15 +7,12 @@
 #include "isam/byte_order.h"
 #include "isam/engine_state.h"
 #include "isam/engine_status.h"
+#include "isam/journal.h"
 #include "isam/lock_registry.h"
+#include "isam/station_area.h"
 
 namespace qx::isam {
 namespace {
-
-constexpr uint16_t kStationAreaMarker = 2000;
-constexpr int64_t kOpenLockStart = 3;
-constexpr int64_t kPresenceProbeStart = 0x7FFF0001;
-constexpr int64_t kPresenceProbeLength = 0xFFFF;
 
 // ---------------------------------------------------------------------------------------------
 // Entry and exit checks.
@@ -32,12 +29,15 @@ bool IsOpenBlock(const FileBlock* block) {
 }
 
 // Takes the other stations' changes in before a read on an unlocked network block, holding the
-// own-slot lock for the operation. The station protocol fills this in; a block without a network
-// record has nothing to take in.
-bool RefreshForOperation(FileBlock& block, Operation* op) { return true; }
+// own-slot lock for the operation.
+bool RefreshForOperation(FileBlock& block, Operation* op) {
+  if (!Refresh(block, false)) return false;
+  op->temp_lock = true;
+  return true;
+}
 
 // Releases the own-slot lock the entry check took.
-bool ReleaseOperationLock(FileBlock& block) { return true; }
+bool ReleaseOperationLock(FileBlock& block) { return ReleaseOwnSlot(block); }
 
 // The first part of the entry check, for operations without a file block.
 bool EnterEngine() {
@@ -96,12 +96,6 @@ int KeyFlags(int flags, int index) {
 // ---------------------------------------------------------------------------------------------
 // Commit helpers.
 
-bool InSaveMode(const FileBlock& block) { return block.save_mode && block.journal != nullptr; }
-
-bool NoReopenOnFlush(const FileBlock& block) {
-  return block.network != nullptr && Engine().network_present;
-}
-
 // Sets the modified mark, and byte 20 of the data file, before the first change since the block
 // was opened, locked or flushed. In save mode the journal protects the change instead.
 bool BeginChange(FileBlock& block) {
@@ -112,22 +106,6 @@ bool BeginChange(FileBlock& block) {
 }
 
 Tree TreeOf(FileBlock& block, int index) { return Tree{*Engine().pool, block.index, index}; }
-
-bool WritePagesAndHeaders(FileBlock& block, bool give_up) {
-  if (block.key_count == 0) return true;
-  return Engine().pool->WriteDirtyPages(block.index, give_up) &&
-         WriteDirtyIndexHeaders(block.index);
-}
-
-// Empties the journal: the dialog file keeps only its first byte.
-bool ClearJournal(FileBlock& block) {
-  if (!WriteAt(block.dialog_file, 1, 0, nullptr)) return false;
-  if (block.network && !Engine().single_user) return true;
-  bool in_place = true;
-  if (!FlushEngineFile(block.dialog_file, NoReopenOnFlush(block), &in_place)) return false;
-  if (!in_place) FileLength(block.dialog_file);
-  return true;
-}
 
 // ---------------------------------------------------------------------------------------------
 // Names.
@@ -148,8 +126,6 @@ std::string WithExtension(std::string_view part, std::string_view extension) {
 // ---------------------------------------------------------------------------------------------
 // Opening.
 
-enum class DialogState { kAbsent, kEmpty, kValid, kNeedsRecovery };
-
 struct OpenProgress {
   TableFileNames names;
   bool network = false;
@@ -161,6 +137,7 @@ struct OpenProgress {
   bool dialog_created = false;
   bool open_locked = false;
   DialogState dialog_state = DialogState::kAbsent;
+  int64_t dialog_length = 0;
   std::unique_ptr<FileBlock> block;
   FileBlock* listed = nullptr;  // the block once it is in the open list
 };
@@ -185,7 +162,8 @@ bool OpenDialogFile(OpenProgress& p) {
 // The open lock keeps other stations out while this one sets up.
 bool TakeOpenLock(OpenProgress& p) {
   if (!p.shared) return true;
-  if (!LockRegion(p.dialog.handle, kOpenLockStart, 1, RetryDelay(), FileLockTotal())) {
+  if (!LockRegion(p.dialog.handle, kOpenLockStart, kOpenLockLength, RetryDelay(),
+                  FileLockTotal())) {
     SetError(kErrLockPrevents);
     return false;
   }
@@ -256,81 +234,74 @@ bool ListBlock(OpenProgress& p) {
 }
 
 // What the existing dialog file holds: one byte (empty), a station area of this
-// block's slot size, or anything else, which is a journal to replay.
-bool CheckDialogFile(OpenProgress& p) {
+// block's slot size, or anything else, which is a journal to replay. A file just created is
+// empty; a valid one keeps its length as D.
+bool CheckDialog(OpenProgress& p) {
+  p.dialog_length = StationAreaLength(p.listed->key_count, Engine().station_count);
   if (!p.dialog.is_open()) return true;
   if (p.dialog_created) {
     p.dialog_state = DialogState::kEmpty;
     return true;
   }
-  const int64_t length = FileLength(p.dialog);
-  if (length < 0) return false;
-  if (length == 1) {
-    p.dialog_state = DialogState::kEmpty;
-    return true;
+  int64_t length = 0;
+  if (!CheckDialogFile(p.dialog, p.listed->key_count, p.shared, &p.dialog_state, &length)) {
+    return false;
   }
-  uint8_t marker[2];
-  if (!ReadAt(p.dialog, 1, 2, marker)) return false;
-  p.dialog_state = DialogState::kNeedsRecovery;
-  if (Load16(marker) != kStationAreaMarker) return true;
-  const int64_t slot = (p.listed->key_count + 1) / 8 + 1;
-  const int64_t q = (length - 3) / slot;
-  const bool count_fits = p.shared ? q > 1 : q == 1;
-  if (count_fits && length - 3 == q * slot) p.dialog_state = DialogState::kValid;
+  if (p.dialog_state == DialogState::kValid) p.dialog_length = length;
   return true;
 }
 
 // A dialog file that must be set up again may not be while other stations use it.
 bool RefuseSetUpWhileShared(OpenProgress& p) {
   if (!p.dialog.is_open() || p.dialog_state == DialogState::kValid || !p.shared) return true;
-  if (LockRegion(p.dialog.handle, kPresenceProbeStart, kPresenceProbeLength, 0, 0)) {
-    UnlockRegion(p.dialog.handle, kPresenceProbeStart, kPresenceProbeLength);
-    return true;
-  }
+  if (NoStationPresent(p.dialog)) return true;
   SetError(kErrNotExclusive);
   return false;
 }
 
-// The network record and station number. The station protocol fills this in; until
-// then a block opened for network use is a single-station block that keeps its dialog file.
-bool AttachNetworkRecord(OpenProgress& p) { return true; }
-
-// Replays a dialog file left as a journal. A journal that ends at once with the
-// station-area marker has nothing to restore: the data and index files are committed and the
-// journal cleared. Replaying before-images belongs to the save-mode journal and is refused until
-// it is in place, so a journal is never thrown away unreplayed.
-bool ReplayDialogJournal(OpenProgress& p) {
-  if (p.dialog_state != DialogState::kNeedsRecovery) return true;
+// Save mode takes effect with the journal. A block without a network record starts from an
+// empty journal even when it finds a valid station area: records appended after the area's
+// marker would never be replayed.
+bool AttachJournal(OpenProgress& p) {
   FileBlock& block = *p.listed;
-  uint8_t word[2];
-  const uint8_t first_byte = 0;
-  if (!WriteAt(block.dialog_file, 0, 1, &first_byte) || !ReadAt(block.dialog_file, 1, 2, word) ||
-      Load16(word) != kStationAreaMarker) {
-    SetError(kErrRepairFailed);
+  if (!p.save_mode) return true;
+  block.journal.reset(new (std::nothrow) DialogJournal(block));
+  if (!block.journal) {
+    SetError(kErrNoMemoryForOpen);
     return false;
   }
-  const bool commit_here = !block.network || Engine().single_user;
-  bool in_place = true;
-  if (commit_here && ((!InSaveMode(block) && !WriteDataHeader(block.data_file, block.data)) ||
-                      !FlushEngineFile(block.data_file, NoReopenOnFlush(block), &in_place) ||
-                      (block.key_count > 0 &&
-                       !FlushEngineFile(block.index.file, NoReopenOnFlush(block), &in_place)))) {
-    SetError(kErrRepairFailed);
-    return false;
-  }
+  block.index.journal = block.journal.get();
+  if (p.network || p.dialog_state != DialogState::kValid) return true;
   if (!ClearJournal(block)) return false;
   p.dialog_state = DialogState::kEmpty;
   return true;
 }
 
-// A network block with an empty dialog file sets up the station slots. The station
-// protocol fills this in.
-bool InitialiseStationSlots(OpenProgress& p) { return true; }
+// The network record, and the station number when shared.
+bool AttachNetwork(OpenProgress& p) {
+  if (!p.network) return true;
+  return AttachNetworkRecord(*p.listed, p.dialog_length, p.shared);
+}
+
+// Replays a dialog file left as a journal; it is empty afterwards.
+bool ReplayDialogJournal(OpenProgress& p) {
+  if (p.dialog_state != DialogState::kNeedsRecovery) return true;
+  if (!JournalReplay(*p.listed)) return false;
+  p.dialog_state = DialogState::kEmpty;
+  return true;
+}
+
+// A network block with an empty dialog file sets up the station slots.
+bool SetUpStationSlots(OpenProgress& p) {
+  if (!p.network || p.dialog_state != DialogState::kEmpty) return true;
+  return InitialiseStationSlots(*p.listed);
+}
 
 // Lets other stations open the block again.
 bool ReleaseOpenLock(OpenProgress& p) {
   if (!p.open_locked) return true;
-  if (!UnlockRegion(p.dialog.handle, kOpenLockStart, 1)) {
+  // The dialog file belongs to the block by now.
+  if (!UnlockRegion(p.listed->dialog_file.handle, kOpenLockStart, kOpenLockLength)) {
     SetError(kErrOpenUnlock);
     return false;
   }
@@ -362,6 +333,8 @@ void UndoOpen(OpenProgress& p) {
   FileBlock* block = p.listed != nullptr ? p.listed : p.block.get();
   if (block != nullptr) {
     block->network.reset();
+    block->index.journal = nullptr;
+    block->journal.reset();
     if (block->index.file.is_open()) CloseEngineFile(block->index.file);
     if (block->data_file.is_open()) CloseEngineFile(block->data_file);
     if (block->dialog_file.is_open()) p.dialog = block->dialog_file;
@@ -369,7 +342,7 @@ void UndoOpen(OpenProgress& p) {
     if (p.listed != nullptr) RemoveFromOpenList(p.listed);
     p.block.reset();
   }
-  if (p.open_locked) UnlockRegion(p.dialog.handle, kOpenLockStart, 1);
+  if (p.open_locked) UnlockRegion(p.dialog.handle, kOpenLockStart, kOpenLockLength);
   if (p.dialog.is_open()) CloseEngineFile(p.dialog);
   if (p.dialog_created) DeleteEngineFile(p.dialog.name);
   EngineStatus = failure;
@@ -378,14 +351,14 @@ void UndoOpen(OpenProgress& p) {
 
 bool RunOpenSteps(OpenProgress& p) {
   if (!OpenDialogFile(p) || !TakeOpenLock(p) || !OpenDataFile(p) || !OpenIndexFile(p) ||
-      !ListBlock(p) || !CheckDialogFile(p) || !RefuseSetUpWhileShared(p)) {
+      !ListBlock(p) || !CheckDialog(p) || !RefuseSetUpWhileShared(p)) {
     return false;
   }
   FileBlock& block = *p.listed;
   block.dialog_file = p.dialog;
   p.dialog = EngineFile{};
   block.save_mode = p.save_mode;
-  return AttachNetworkRecord(p) && ReplayDialogJournal(p) && InitialiseStationSlots(p) &&
+  return AttachJournal(p) && AttachNetwork(p) && ReplayDialogJournal(p) && SetUpStationSlots(p) &&
          ReleaseOpenLock(p) && SettleDialogFile(p);
 }
 
@@ -401,8 +374,7 @@ bool CommitOnClose(FileBlock& block) {
 // failure is reported as 10160.
 void ReleaseBlock(FileBlock* block) {
   bool ok = true;
-  // Releasing the station byte belongs to the station protocol; closing the dialog file drops
-  // it in any case.
+  if (block->network) ok = ReleaseStation(*block);
   block->network.reset();
   if (block->dialog_file.is_open()) ok = CloseEngineFile(block->dialog_file) && ok;
   Engine().pool->DropPages(block->index);
@@ -443,6 +415,49 @@ SearchKey MakeSearchKey(std::string_view key, int32_t reference) {
                    reference};
 }
 
+// The record and key changes; in save mode the journal wraps each one, rolling a failure back.
+void AddRecordTo(FileBlock& block, const void* record, int32_t* reference) {
+  if (!BeginChange(block)) return;
+  if (InSaveMode(block)) return JournaledAddRecord(block, record, reference);
+  AddDataRecord(block.data_file, block.data, record, reference);
+}
+
+void DeleteRecordFrom(FileBlock& block, int32_t reference) {
+  if (reference < 1 || reference > block.data.chain.allocated) {
+    SetError(kErrRecordOutOfRange);
+    return;
+  }
+  if (!BeginChange(block)) return;
+  if (InSaveMode(block)) return JournaledDeleteRecord(block, reference);
+  DeleteDataRecord(block.data_file, block.data, reference);
+}
+
+void AddKeyTo(FileBlock& block, int index, const SearchKey& key) {
+  if (key.length > block.index.at(index).key_len) {
+    SetError(kErrKeyTooLong);
+    return;
+  }
+  if (!BeginChange(block)) return;
+  bool added = false;
+  if (InSaveMode(block)) {
+    JournaledAddKey(block, index, key, &added);
+  } else {
+    InsertEntry(TreeOf(block, index), key, &added);
+  }
+  if (EngineStatus.ok && !added) SetError(kErrDuplicateKey);
+}
+
+void DeleteKeyFrom(FileBlock& block, int index, const SearchKey& key) {
+  if (!BeginChange(block)) return;
+  bool removed = false;
+  if (InSaveMode(block)) {
+    JournaledDeleteKey(block, index, key, &removed);
+  } else {
+    DeleteEntry(TreeOf(block, index), key, &removed);
+  }
+  if (EngineStatus.ok && !removed) SetError(kErrDeleteKeyNotFound);
+}
+
 bool FindInIndex(FileBlock& block, int index, const SearchKey& key, int32_t* reference) {
   const Tree tree = TreeOf(block, index);
   bool found = false;
@@ -459,6 +474,32 @@ bool FindInIndex(FileBlock& block, int index, const SearchKey& key, int32_t* ref
 }
 
 }  // namespace
+
+FileBlock::FileBlock() = default;
+FileBlock::~FileBlock() = default;
+
+bool InSaveMode(const FileBlock& block) { return block.save_mode && block.journal != nullptr; }
+
+bool CommitsByItself(const FileBlock& block) {
+  return block.network == nullptr || Engine().single_user;
+}
+
+bool NoReopenOnFlush(const FileBlock& block) {
+  return block.network != nullptr && Engine().network_present;
+}
+
+bool WritePagesAndHeaders(FileBlock& block, bool give_up) {
+  if (block.key_count == 0) return true;
+  return Engine().pool->WriteDirtyPages(block.index, give_up) &&
+         WriteDirtyIndexHeaders(block.index);
+}
+
+bool FlushForBlock(const FileBlock& block, EngineFile& file) {
+  bool in_place = true;
+  if (!FlushEngineFile(file, NoReopenOnFlush(block), &in_place)) return false;
+  if (!in_place) FileLength(file);
+  return true;
+}
 
 bool TableFileNamesFor(std::string_view name, TableFileNames* names) {
   const size_t semicolon = name.find(';');
@@ -547,14 +588,16 @@ void FlushFileBlock(DataFileHandle handle) {
   if (!Enter(handle, 0, &op)) return;
   FileBlock& block = *op.block;
   if (InSaveMode(block) || (block.network && !block.network->locked)) return Exit(op);
-  const bool no_reopen = NoReopenOnFlush(block);
-  bool in_place = true;
-  // Publishing the changes of a network block belongs to the station protocol.
-  const bool ok =
-      !block.modified ||
-      (WritePagesAndHeaders(block, false) && WriteDataHeader(block.data_file, block.data) &&
-       FlushEngineFile(block.data_file, no_reopen, &in_place) &&
-       (block.key_count == 0 || FlushEngineFile(block.index.file, no_reopen, &in_place)));
+  const bool modified = block.modified;
+  bool ok = true;
+  if (block.network) {
+    ok = (!modified || CommitAndPublish(block)) && FlushForBlock(block, block.data_file) &&
+         (!modified || FlushForBlock(block, block.dialog_file));
+  } else if (modified) {
+    ok = WritePagesAndHeaders(block, false) && WriteDataHeader(block.data_file, block.data) &&
+         FlushForBlock(block, block.data_file);
+  }
+  ok = ok && (!modified || block.key_count == 0 || FlushForBlock(block, block.index.file));
   if (ok) block.modified = false;
   Exit(op);
 }
@@ -562,15 +605,14 @@ void FlushFileBlock(DataFileHandle handle) {
 void LockFileBlock(DataFileHandle handle) {
   Operation op;
   if (!Enter(handle, 0, &op)) return;
-  // The file-block lock of a network block belongs to the station protocol.
+  if (op.block->network && !op.block->network->locked) LockBlock(*op.block);
   Exit(op);
 }
 
 void UnlockFileBlock(DataFileHandle handle) {
   Operation op;
   if (!Enter(handle, 0, &op)) return;
-  // Committing, publishing and releasing the file-block lock of a network block belong to the
-  // station protocol.
+  if (op.block->network && op.block->network->locked) UnlockBlock(*op.block);
   Exit(op);
 }
 
@@ -585,14 +627,14 @@ bool IsFileBlockLocked(DataFileHandle handle) {
 void LockRecord(DataFileHandle handle, int32_t reference) {
   Operation op;
   if (!Enter(handle, 0, &op)) return;
-  // Record locks of a network block belong to the station protocol.
+  if (op.block->network) LockRecordOf(*op.block, reference);
   Exit(op);
 }
 
 void UnlockRecord(DataFileHandle handle, int32_t reference) {
   Operation op;
   if (!Enter(handle, 0, &op)) return;
-  // Record locks of a network block belong to the station protocol.
+  if (op.block->network) UnlockRecordOf(*op.block, reference);
   Exit(op);
 }
 
@@ -623,9 +665,7 @@ void PutRecord(DataFileHandle handle, int32_t reference, const void* record, boo
 void AddRecord(DataFileHandle handle, int32_t* reference, const void* record) {
   Operation op;
   if (Enter(handle, kOpWrite | kOpLockRequired, &op)) {
-    // In save mode the journal takes the header's image around this (rolled back as 10001).
-    FileBlock& block = *op.block;
-    if (BeginChange(block)) AddDataRecord(block.data_file, block.data, record, reference);
+    AddRecordTo(*op.block, record, reference);
   }
   Exit(op);
 }
@@ -633,13 +673,7 @@ void AddRecord(DataFileHandle handle, int32_t* reference, const void* record) {
 void DeleteRecord(DataFileHandle handle, int32_t reference) {
   Operation op;
   if (Enter(handle, kOpWrite | kOpLockRequired, &op)) {
-    // In save mode the journal takes the header's image first (rolled back as 10002).
-    FileBlock& block = *op.block;
-    if (reference < 1 || reference > block.data.chain.allocated) {
-      SetError(kErrRecordOutOfRange);
-    } else if (BeginChange(block)) {
-      DeleteDataRecord(block.data_file, block.data, reference);
-    }
+    DeleteRecordFrom(*op.block, reference);
   }
   Exit(op);
 }
@@ -647,16 +681,7 @@ void DeleteRecord(DataFileHandle handle, int32_t reference) {
 void AddKey(DataFileHandle handle, int index, int32_t reference, std::string_view key) {
   Operation op;
   if (Enter(handle, KeyFlags(kOpWrite | kOpLockRequired, index), &op)) {
-    // In save mode the journal takes the before-images of the pages changed (rolled back as
-    // 10003).
-    FileBlock& block = *op.block;
-    const SearchKey search = MakeSearchKey(key, reference);
-    bool added = false;
-    if (search.length > block.index.at(index).key_len) {
-      SetError(kErrKeyTooLong);
-    } else if (BeginChange(block) && InsertEntry(TreeOf(block, index), search, &added) && !added) {
-      SetError(kErrDuplicateKey);
-    }
+    AddKeyTo(*op.block, index, MakeSearchKey(key, reference));
   }
   Exit(op);
 }
@@ -664,13 +689,7 @@ void AddKey(DataFileHandle handle, int index, int32_t reference, std::string_vie
 void DeleteKey(DataFileHandle handle, int index, int32_t reference, std::string_view key) {
   Operation op;
   if (Enter(handle, KeyFlags(kOpWrite | kOpLockRequired, index), &op)) {
-    // In save mode the journal takes the index header's image first (rolled back as 10004).
-    FileBlock& block = *op.block;
-    bool removed = false;
-    if (BeginChange(block) &&
-        DeleteEntry(TreeOf(block, index), MakeSearchKey(key, reference), &removed) && !removed) {
-      SetError(kErrDeleteKeyNotFound);
-    }
+    DeleteKeyFrom(*op.block, index, MakeSearchKey(key, reference));
   }
   Exit(op);
 }

@@ -50,9 +50,15 @@ struct NetworkRecord {
   int32_t station = 0;               // 0 when not shared
   int32_t max_station = 0;
   std::vector<int32_t> record_locks;
+  std::vector<uint8_t> area_buffer;  // the station area as a publish writes it
 };
 
+class DialogJournal;
+
 struct FileBlock {
+  FileBlock();
+  ~FileBlock();
+
   int32_t marker = 0;
   EngineFile data_file;
   IndexFile index;  // the index file with descriptors 1..KeyCount
@@ -62,7 +68,7 @@ struct FileBlock {
   bool modified = false;
   bool save_mode = false;
   // The dialog-file journal of save mode; save mode takes effect only once it is attached.
-  std::unique_ptr<ChangeJournal> journal;
+  std::unique_ptr<DialogJournal> journal;
   std::unique_ptr<NetworkRecord> network;
 };
 

@@ -88,8 +88,9 @@ class ChangeJournal {
   // Called before the first change of a cached page within a key operation; `image` holds the
   // page's current disk layout. False stops the operation with EngineStatus set.
   virtual bool BeforePageChange(int index, int32_t page, const uint8_t* image) = 0;
-  // Called when a key operation allocates a page; `reused` tells it came from the free chain.
-  virtual bool AfterPageAllocated(int index, bool reused) = 0;
+  // Called when a key operation allocates page `page`; `reused` tells it came from the free
+  // chain.
+  virtual bool AfterPageAllocated(int index, int32_t page, bool reused) = 0;
   // Called before a page whose before-image is journaled is written to the index file, so the
   // images reach the disk first.
   virtual bool BeforeJournaledPageWrite() = 0;

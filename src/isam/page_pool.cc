@@ -180,7 +180,7 @@ PageBuffer* PagePool::NewPage(IndexFile& owner, int index) {
   int32_t page = 0;
   if (!AllocatePage(owner, index, &page)) return nullptr;
   if (owner.journal != nullptr &&
-      !owner.journal->AfterPageAllocated(index, owner.at(index).reused)) {
+      !owner.journal->AfterPageAllocated(index, page, owner.at(index).reused)) {
     return nullptr;
   }
   PageBuffer& buffer = buffers_[b];

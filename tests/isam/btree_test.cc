@@ -275,7 +275,7 @@ class RecordingJournal : public ChangeJournal {
     changed.push_back({index, page, PageCount(image)});
     return true;
   }
-  bool AfterPageAllocated(int index, bool reused) override {
+  bool AfterPageAllocated(int index, int32_t page, bool reused) override {
     allocated.push_back(reused);
     return true;
   }

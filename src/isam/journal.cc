@@ -1,0 +1,329 @@
+#include "isam/journal.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "isam/byte_order.h"
+#include "isam/engine_state.h"
+#include "isam/engine_status.h"
+
+namespace qx::isam {
+namespace {
+
+constexpr int kMaxPageRecordSize = 14 + kMaxPageSize * kMaxEntrySize;
+
+bool RepairFailed() {
+  SetError(kErrRepairFailed);
+  return false;
+}
+
+SlotPlace RecordPlace(const FileBlock& block) { return SlotPlace{block.data.record_length, 0}; }
+
+// Replays read the dialog file front to back; every read must lie within the file.
+struct JournalReader {
+  EngineFile& file;
+  int64_t length;
+  int64_t at = 1;
+
+  bool Read(uint32_t count, uint8_t* out) {
+    if (at + count > length || !ReadAt(file, at, count, out)) return false;
+    at += count;
+    return true;
+  }
+};
+
+// Restores one page before-image whose entry count `count` was read already.
+bool ReplayPage(FileBlock& block, int count, JournalReader& reader) {
+  uint8_t word[2];
+  if (block.key_count == 0 || !reader.Read(2, word)) return false;
+  const int i = Load16(word);
+  if (i < 1 || i > block.key_count) return false;
+  IndexDescriptor& index = block.index.at(i);
+  if (count > index.header.page_size) return false;
+  const int entries = count * index.entry_size();
+  uint8_t record[kMaxPageRecordSize];
+  // The page's bytes 4 .. 6 + entries - 1, its number and its child 0.
+  if (!reader.Read(2 + entries + 8, record)) return false;
+  const int32_t page = Load32(record + 2 + entries);
+  const int32_t highest = std::max(index.header.chain.allocated, block.index.section_count);
+  if (page < 1 || page > highest) return false;
+  uint8_t image[kMaxPageBytes];
+  Store16(image, static_cast<uint16_t>(count));
+  Store32(image + 2, Load32(record + 2 + entries + 4));
+  std::memcpy(image + kPageHeaderSize, record + 2, entries);
+  return WriteAt(block.index.file, block.index.PagePosition(i, page), kPageHeaderSize + entries,
+                 image);
+}
+
+// Puts a free-chain link back into the first four bytes of the slot the image names as the
+// head of its chain.
+bool RestoreLink(EngineFile& file, const SlotChain& chain, SlotPlace place, int32_t link) {
+  if (link == kNoLink) return true;
+  if (chain.first_free < 1 || chain.first_free > chain.allocated) return false;
+  uint8_t bytes[4];
+  Store32(bytes, link);
+  return WriteAt(file, place.Of(chain.first_free), 4, bytes);
+}
+
+bool ReplayDataHeader(FileBlock& block, const uint8_t* image, int32_t link) {
+  const DataHeader header = DecodeDataHeader(image);
+  // A header of another record length or key count cannot be this table's.
+  if (header.record_length != block.data.record_length ||
+      header.key_count != block.data.key_count || header.chain.allocated < 0) {
+    return false;
+  }
+  if (!RestoreLink(block.data_file, header.chain, RecordPlace(block), link)) return false;
+  block.data.chain = header.chain;
+  return WriteDataHeader(block.data_file, block.data);
+}
+
+bool ReplayIndexHeader(FileBlock& block, int i, const uint8_t* image, int32_t link) {
+  IndexDescriptor& index = block.index.at(i);
+  const IndexHeader header = DecodeIndexHeader(image);
+  // A different page byte size would move every page of the file.
+  if (header.page_byte_size != index.header.page_byte_size || header.chain.allocated < 0) {
+    return false;
+  }
+  const SlotPlace place{block.index.section_size, index.section_offset};
+  if (!RestoreLink(block.index.file, header.chain, place, link)) return false;
+  const uint16_t page_size = index.header.page_size;
+  index.header = header;
+  index.header.page_size = page_size;
+  index.cursor.valid = false;
+  block.index.section_count = std::max(block.index.section_count, header.chain.allocated);
+  return WriteIndexHeader(block.index, i);
+}
+
+// Restores one header before-image.
+bool ReplayHeader(FileBlock& block, JournalReader& reader) {
+  uint8_t record[kHeaderRecordSize - 2];
+  if (!reader.Read(sizeof record, record)) return false;
+  const int h = Load16(record);
+  const int32_t link = Load32(record + 2 + kHeaderImageSize);
+  if (h == 0) return ReplayDataHeader(block, record + 2, link);
+  if (h > block.key_count) return false;
+  return ReplayIndexHeader(block, h, record + 2, link);
+}
+
+// Replays records until the end of the file or the end marker; *ended_by_marker tells which.
+bool ReplayRecords(FileBlock& block, JournalReader& reader, bool* ended_by_marker) {
+  *ended_by_marker = false;
+  for (;;) {
+    uint8_t word[2];
+    // A word the file cannot hold any more is the end of the journal.
+    if (reader.at + 2 > reader.length) return true;
+    if (!reader.Read(2, word)) return false;
+    const int kind = Load16(word);
+    if (kind == kJournalEnd) {
+      *ended_by_marker = true;
+      return true;
+    }
+    bool replayed = false;
+    if (kind >= 1 && kind <= kMaxPageSize) {
+      replayed = ReplayPage(block, kind, reader);
+    } else if (kind == kHeaderRecordKind) {
+      replayed = ReplayHeader(block, reader);
+    }
+    if (!replayed) return false;
+  }
+}
+
+// A block committing by itself makes a replayed state durable before the journal goes.
+bool CommitReplay(FileBlock& block) {
+  if ((block.data.dirty || !block.save_mode) && !WriteDataHeader(block.data_file, block.data)) {
+    return false;
+  }
+  return FlushForBlock(block, block.data_file) &&
+         (block.key_count == 0 || FlushForBlock(block, block.index.file));
+}
+
+DialogJournal& JournalOf(FileBlock& block) { return *block.journal; }
+
+// Writes back what a key operation changed, flushing when the block commits by itself.
+bool WriteBackKeyChange(FileBlock& block) {
+  return WritePagesAndHeaders(block, false) &&
+         (!CommitsByItself(block) || FlushForBlock(block, block.index.file));
+}
+
+bool WriteBackDataHeader(FileBlock& block) {
+  return WriteDataHeader(block.data_file, block.data) &&
+         (!CommitsByItself(block) || FlushForBlock(block, block.data_file));
+}
+
+void ClearJournaledFlags() { Engine().pool->ClearJournaledFlags(); }
+
+// Replays the journal of a failed operation; when that works, the failure becomes
+// `rolled_back`, otherwise the replay's own error stays.
+void RollBack(FileBlock& block, int32_t rolled_back) {
+  if (JournalReplay(block)) SetError(rolled_back);
+  ClearJournaledFlags();
+}
+
+// Ends an operation: cleared journal on success, rolled back on failure.
+void Finish(FileBlock& block, bool ok, int32_t rolled_back) {
+  if (ok && ClearJournal(block)) {
+    ClearJournaledFlags();
+    return;
+  }
+  RollBack(block, rolled_back);
+}
+
+// Takes a record slot and journals the header as it was before; an allocation whose image
+// cannot be journaled is undone.
+bool AllocateJournaled(FileBlock& block, int32_t* reference) {
+  const DataHeader before = block.data;
+  block.data.dirty = true;
+  if (!AllocateSlot(block.data_file, block.data.chain, RecordPlace(block), reference,
+                    &block.data.reused)) {
+    return false;
+  }
+  const int32_t link = block.data.reused ? block.data.chain.first_free : kNoLink;
+  if (JournalOf(block).AppendDataHeader(before, link)) return true;
+  block.data.chain = before.chain;
+  return false;
+}
+
+}  // namespace
+
+int PageRecordSize(int entries, int key_len) {
+  return kPageHeaderSize + entries * (key_len + kEntryOverhead) + 8;
+}
+
+void DialogJournal::BeginOperation() {
+  pages_.clear();
+  held_index_ = 0;
+}
+
+void DialogJournal::HoldIndexHeader(int index) {
+  held_index_ = index;
+  held_header_ = block_.index.at(index).header;
+}
+
+bool DialogJournal::AppendPendingIndexHeader() {
+  if (held_index_ == 0) return true;
+  const int index = held_index_;
+  held_index_ = 0;
+  return AppendIndexHeader(index, held_header_, kNoLink);
+}
+
+bool DialogJournal::AppendDataHeader(const DataHeader& image, int32_t link) {
+  uint8_t bytes[kHeaderImageSize] = {};
+  EncodeDataHeader(image, bytes);
+  return AppendHeader(0, bytes, link);
+}
+
+bool DialogJournal::AppendIndexHeader(int index, const IndexHeader& image, int32_t link) {
+  uint8_t bytes[kHeaderImageSize];
+  EncodeIndexHeader(image, bytes);
+  return AppendHeader(index, bytes, link);
+}
+
+bool DialogJournal::Journaled(int index, int32_t page) const {
+  return std::find(pages_.begin(), pages_.end(), std::make_pair(index, page)) != pages_.end();
+}
+
+bool DialogJournal::BeforePageChange(int index, int32_t page, const uint8_t* image) {
+  if (Journaled(index, page)) return true;
+  pages_.emplace_back(index, page);
+  const int count = PageCount(image);
+  // A page without entries has no record form (its first word would read as a damaged
+  // journal); such a page only occurs with page sizes below 4, which this system never writes.
+  if (count < 1 || count > kMaxPageSize) return true;
+  const int entries = count * block_.index.at(index).entry_size();
+  record_.resize(PageRecordSize(count, block_.index.at(index).key_len));
+  uint8_t* out = record_.data();
+  Store16(out, static_cast<uint16_t>(count));
+  Store16(out + 2, static_cast<uint16_t>(index));
+  std::memcpy(out + 4, image + 4, 2 + entries);
+  Store32(out + kPageHeaderSize + entries, page);
+  Store32(out + kPageHeaderSize + entries + 4, PageChild0(image));
+  return Append(out, static_cast<uint32_t>(record_.size()));
+}
+
+bool DialogJournal::AfterPageAllocated(int index, int32_t page, bool reused) {
+  pages_.emplace_back(index, page);
+  if (held_index_ != index) return true;
+  held_index_ = 0;
+  const int32_t link = reused ? block_.index.at(index).header.chain.first_free : kNoLink;
+  return AppendIndexHeader(index, held_header_, link);
+}
+
+bool DialogJournal::BeforeJournaledPageWrite() {
+  if (!CommitsByItself(block_)) return true;
+  if (!FlushForBlock(block_, block_.dialog_file)) return false;
+  ClearJournaledFlags();
+  return true;
+}
+
+bool DialogJournal::Append(const uint8_t* bytes, uint32_t count) {
+  const int64_t end = FileLength(block_.dialog_file);
+  return end >= 0 && WriteAt(block_.dialog_file, end, count, bytes);
+}
+
+bool DialogJournal::AppendHeader(int number, const uint8_t* image, int32_t link) {
+  uint8_t record[kHeaderRecordSize];
+  Store16(record, kHeaderRecordKind);
+  Store16(record + 2, static_cast<uint16_t>(number));
+  std::memcpy(record + 4, image, kHeaderImageSize);
+  Store32(record + 4 + kHeaderImageSize, link);
+  return Append(record, sizeof record) &&
+         (!CommitsByItself(block_) || FlushForBlock(block_, block_.dialog_file));
+}
+
+bool ClearJournal(FileBlock& block) {
+  if (!WriteAt(block.dialog_file, 1, 0, nullptr)) return false;
+  return !CommitsByItself(block) || FlushForBlock(block, block.dialog_file);
+}
+
+bool JournalReplay(FileBlock& block) {
+  Engine().pool->DropPages(block.index);
+  const uint8_t first_byte = 0;
+  if (!WriteAt(block.dialog_file, 0, 1, &first_byte)) return RepairFailed();
+  const int64_t length = FileLength(block.dialog_file);
+  if (length < 0) return RepairFailed();
+  JournalReader reader{block.dialog_file, length};
+  bool ended_by_marker = false;
+  if (!ReplayRecords(block, reader, &ended_by_marker)) return RepairFailed();
+  if (ended_by_marker && CommitsByItself(block) && !CommitReplay(block)) return RepairFailed();
+  return ClearJournal(block);
+}
+
+void JournaledAddRecord(FileBlock& block, const void* record, int32_t* reference) {
+  JournalOf(block).BeginOperation();
+  const bool ok = AllocateJournaled(block, reference) &&
+                  WriteAt(block.data_file, RecordPlace(block).Of(*reference),
+                          block.data.record_length, record) &&
+                  WriteBackDataHeader(block);
+  Finish(block, ok, kErrAddRecordRolledBack);
+}
+
+void JournaledDeleteRecord(FileBlock& block, int32_t reference) {
+  JournalOf(block).BeginOperation();
+  const bool ok = JournalOf(block).AppendDataHeader(block.data, kNoLink) &&
+                  DeleteDataRecord(block.data_file, block.data, reference) &&
+                  WriteBackDataHeader(block);
+  Finish(block, ok, kErrDeleteRecordRolledBack);
+}
+
+void JournaledAddKey(FileBlock& block, int index, const SearchKey& key, bool* added) {
+  DialogJournal& journal = JournalOf(block);
+  journal.BeginOperation();
+  journal.HoldIndexHeader(index);
+  bool ok = InsertEntry(Tree{*Engine().pool, block.index, index}, key, added);
+  // The header goes into the journal before anything is written back, and before a failed
+  // insertion is rolled back, so the replay restores it too.
+  ok = journal.AppendPendingIndexHeader() && ok;
+  ok = ok && WriteBackKeyChange(block);
+  Finish(block, ok, kErrAddKeyRolledBack);
+}
+
+void JournaledDeleteKey(FileBlock& block, int index, const SearchKey& key, bool* removed) {
+  DialogJournal& journal = JournalOf(block);
+  journal.BeginOperation();
+  const bool ok = journal.AppendIndexHeader(index, block.index.at(index).header, kNoLink) &&
+                  DeleteEntry(Tree{*Engine().pool, block.index, index}, key, removed) &&
+                  WriteBackKeyChange(block);
+  Finish(block, ok, kErrDeleteKeyRolledBack);
+}
+
+}  // namespace qx::isam
