@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <new>
+#include <utility>
 
 #include "isam/engine_status.h"
 #include "isam/lock_registry.h"
@@ -59,6 +60,19 @@ int32_t MapHandleError(uint32_t win) {
 bool FailHandleOperation() {
   SetError(MapHandleError(platform::LastError()));
   return false;
+}
+
+WriteFailure& FailureSeam() {
+  static WriteFailure failure;
+  return failure;
+}
+
+// True when the write seam refuses this write; the failure is then a short write.
+bool WriteRefused(const EngineFile& file, int64_t position, uint32_t count) {
+  const WriteFailure& failure = FailureSeam();
+  if (!failure || !failure(file.name, position, count)) return false;
+  SetError(kErrWrite);
+  return true;
 }
 
 bool PositionInRange(int64_t position) { return position >= 0 && position <= kMaxFileOffset; }
@@ -147,6 +161,7 @@ bool WriteAt(EngineFile& file, int64_t position, uint32_t count, const void* buf
     }
     return Truncate(file);
   }
+  if (WriteRefused(file, position, count)) return false;
   uint32_t done = 0;
   const bool ok = platform::WriteAt(file.handle, position, buffer, count, &done);
   return CheckTransfer(ok, done, count, kErrWrite);
@@ -154,6 +169,7 @@ bool WriteAt(EngineFile& file, int64_t position, uint32_t count, const void* buf
 
 bool WriteHere(EngineFile& file, uint32_t count, const void* buffer) {
   if (count == 0) return Truncate(file);
+  if (WriteRefused(file, -1, count)) return false;
   uint32_t done = 0;
   const bool ok = platform::WriteFile(file.handle, buffer, count, &done);
   return CheckTransfer(ok, done, count, kErrWrite);
@@ -183,6 +199,8 @@ bool WriteZeros(EngineFile& file, int64_t position, int64_t count) {
   }
   return true;
 }
+
+void SetWriteFailure(WriteFailure failure) { FailureSeam() = std::move(failure); }
 
 bool FlushEngineFile(EngineFile& file, bool no_reopen, bool* flushed_in_place) {
   *flushed_in_place = true;

@@ -17,6 +17,7 @@
 #define QX_ISAM_ENGINE_FILE_H_
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "platform/file.h"
@@ -67,6 +68,14 @@ int64_t FileLength(EngineFile& file);
 
 // Writes `count` zero bytes at `position`, stopping at the first failure.
 bool WriteZeros(EngineFile& file, int64_t position, int64_t count);
+
+// A test seam standing for a disk that fails: asked before every write of one or more bytes,
+// with the file's name, position and count; when it answers true the write fails as a short
+// write (10075) and nothing reaches the file. Empty (no failures) unless a test sets it.
+using WriteFailure = std::function<bool(const std::string& name, int64_t position, uint32_t count)>;
+
+// Sets the write seam; an empty function removes it.
+void SetWriteFailure(WriteFailure failure);
 
 // Forces the file to the disk. *flushed_in_place starts true; when the platform runs out of
 // handles it becomes false, and the file is closed and opened again (not shared, position 0)

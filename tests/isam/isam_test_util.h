@@ -4,6 +4,9 @@
 #define QX_TESTS_ISAM_ISAM_TEST_UTIL_H_
 
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -18,13 +21,20 @@
 #include "isam/byte_order.h"
 #include "isam/engine.h"
 #include "isam/engine_state.h"
+#include "isam/lock_registry.h"
 
 namespace qx::isam::testing {
 
+// A directory removed with everything in it at the end of the test. It lies in memory when the
+// system offers that (/dev/shm), so the engine's flushes cost the tests nothing.
 class ScratchDir {
  public:
   ScratchDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "qx_isam_XXXXXX").string();
+    std::error_code ignored;
+    const std::filesystem::path base = std::filesystem::is_directory("/dev/shm", ignored)
+                                           ? std::filesystem::path("/dev/shm")
+                                           : std::filesystem::temp_directory_path();
+    std::string pattern = (base / "qx_isam_XXXXXX").string();
     path_ = mkdtemp(pattern.data());
   }
   ~ScratchDir() {
@@ -128,14 +138,22 @@ inline void ForgetOpenBlocks() {
   Engine().open_blocks.clear();
 }
 
-// Starts the engine (single user) before each test and stops it after, whatever the test left.
+// Starts the engine (single user unless asked otherwise) before each test and stops it after,
+// whatever the test left. Network tests shorten the lock waits to 1 ms between attempts, keeping
+// the attempt counts of the retry rule (12 for a slot or record, 48 for the file-block lock).
 class EngineTest : public ::testing::Test {
  protected:
-  explicit EngineTest(int buffers = 500) : buffers_(buffers) {}
+  explicit EngineTest(int buffers = 500, uint8_t mode = kSingleUserMode)
+      : buffers_(buffers), mode_(mode) {}
 
-  void SetUp() override { ASSERT_GE(InitEngine(kSingleUserMode, buffers_), 8); }
+  void SetUp() override {
+    if (mode_ == kNetworkMode) SetLockTiming(1, 12);
+    ASSERT_GE(InitEngine(mode_, buffers_), 8);
+  }
 
   void TearDown() override {
+    SetWriteFailure(nullptr);
+    SetLockTiming(kDefaultRetryDelay, kDefaultRetryTotal);
     if (!EngineInitialised()) return;
     ExitEngine();
     if (EngineInitialised()) {
@@ -179,6 +197,64 @@ class EngineTest : public ::testing::Test {
 
   ScratchDir dir_;
   int buffers_;
+  uint8_t mode_;
+};
+
+// An engine test in network mode, as the import runs.
+class NetworkEngineTest : public EngineTest {
+ protected:
+  NetworkEngineTest() : EngineTest(500, kNetworkMode) {}
+
+  // Opens a table for network use (save mode as asked) and expects success.
+  DataFileHandle OpenShared(const std::string& name, bool save_mode = false) {
+    DataFileHandle handle = nullptr;
+    OpenFileBlock(&handle, name, true, save_mode);
+    EXPECT_TRUE(EngineStatus.ok) << EngineStatus.error;
+    return handle;
+  }
+};
+
+// Runs `body` in a child process that ends with body's result as its exit status and never
+// returns into the test (failures are told through the status, not through the test's checks).
+// The parent must have no file block open: the child shares the parent's open files and locks.
+template <typename Body>
+pid_t RunChild(Body body) {
+  const pid_t pid = fork();
+  if (pid == 0) _exit(body());
+  return pid;
+}
+
+// Waits for a child: its exit status, or 128 + the signal that ended it.
+inline int WaitChild(pid_t pid) {
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// A one-way signal between two processes: one side sends bytes, the other waits for them.
+class Signal {
+ public:
+  Signal() {
+    if (pipe(fds_) != 0) fds_[0] = fds_[1] = -1;
+  }
+  ~Signal() {
+    close(fds_[0]);
+    close(fds_[1]);
+  }
+  Signal(const Signal&) = delete;
+  Signal& operator=(const Signal&) = delete;
+
+  // Sends one byte.
+  void Send(char c = 1) { [[maybe_unused]] const ssize_t n = write(fds_[1], &c, 1); }
+  // Waits up to ten seconds for one byte; false when none came.
+  bool Wait() {
+    pollfd ready{fds_[0], POLLIN, 0};
+    char c = 0;
+    return poll(&ready, 1, 10000) == 1 && read(fds_[0], &c, 1) == 1;
+  }
+
+ private:
+  int fds_[2];
 };
 
 }  // namespace qx::isam::testing
