@@ -8,10 +8,6 @@
 
 #include "app/demo_company.h"
 #include "app/import_company.h"
-#include "common/user_interface.h"
-#include "datafiles/data_access.h"
-#include "isam/engine.h"
-#include "payables/payables_layout.h"
 
 namespace qx::app {
 namespace {
@@ -23,29 +19,6 @@ using testing::WriteFile;
 std::string BinDirectory() {
   const char* root = std::getenv("QX_TEST_BIN_DIR");
   return root != nullptr ? std::string(root) + "/bin/" : std::string(QX_BUILD_BIN_DIR) + "/";
-}
-
-// True when this engine can open a table for network use, as the kinds' own start does.
-bool NetworkTablesOpen() {
-  TempDir scratch;
-  common::ScriptedUserInterface ui;
-  common::ScopedUserInterface scoped(&ui);
-  const std::string previous = platform::CurrentDirectory();
-  platform::SetCurrentDirectory(scratch.Path());
-  bool opened = false;
-  if (isam::InitEngine(isam::kNetworkMode, 500) > 0) {
-    try {
-      isam::DataFileHandle handle = nullptr;
-      const payables::TableDefinition& table = payables::Apfile01();
-      datafiles::OpenDataFile(&handle, table.name, table.record_length, table.KeyCount(),
-                              table.KeyBlock());
-      opened = datafiles::DataOk;
-    } catch (const common::ProgramEnd&) {
-    }
-    if (isam::EngineInitialised()) isam::ExitEngine();
-  }
-  platform::SetCurrentDirectory(previous);
-  return opened;
 }
 
 class BatchTest : public ::testing::Test {
@@ -99,7 +72,6 @@ TEST_F(BatchTest, RunsThatCannotStartExitWithTwo) {
 }
 
 TEST_F(BatchTest, RunOutcomesExitWithTheirStatus) {
-  if (!NetworkTablesOpen()) GTEST_SKIP() << "the engine cannot open a table for network use yet";
   struct Case {
     const char* arguments;
     int status;
@@ -125,7 +97,6 @@ TEST_F(BatchTest, RunOutcomesExitWithTheirStatus) {
 }
 
 TEST_F(BatchTest, DamagedTableExitsWithFour) {
-  if (!NetworkTablesOpen()) GTEST_SKIP() << "the engine cannot open a table for network use yet";
   WriteFile(temp_.Path() + "company/APFILE02.DAT", std::string(64, '\xFF'));
   const std::string info = FileBytes(temp_.Path() + "company/APINFO.DAT");
 
