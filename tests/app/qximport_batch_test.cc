@@ -15,11 +15,8 @@ namespace {
 using testing::FileBytes;
 using testing::WriteFile;
 
-// The folder of the built programs: $QX_TEST_BIN_DIR/bin, else the build's own.
-std::string BinDirectory() {
-  const char* root = std::getenv("QX_TEST_BIN_DIR");
-  return root != nullptr ? std::string(root) + "/bin/" : std::string(QX_BUILD_BIN_DIR) + "/";
-}
+// The folder of the built programs of this build.
+std::string BinDirectory() { return std::string(QX_BUILD_BIN_DIR) + "/"; }
 
 class BatchTest : public ::testing::Test {
  protected:
