@@ -187,7 +187,10 @@ TEST_F(PayablesPostingTest, BadNumberCellStopsThePostingAtItsRow) {
 
 TEST_F(PayablesPostingTest, TotalsOfAnUnknownOrUnreadableCreditorAreNotWritten) {
   // A key that leads to no record: the read fails, and nothing may be written in its place.
+  isam::LockFileBlock(Payables().creditors);
   isam::AddKey(Payables().creditors, 1, 999, "GHOST");
+  ASSERT_TRUE(isam::EngineStatus.ok);
+  isam::UnlockFileBlock(Payables().creditors);
   ASSERT_TRUE(isam::EngineStatus.ok);
   const PeriodChange changes[] = {{PeriodAmount::kNet, 5}};
   const std::string year_start = PayablesYearStart();
