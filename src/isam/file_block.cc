@@ -156,7 +156,13 @@ bool OpenDialogFile(OpenProgress& p) {
   if (!CreateEngineFile(p.dialog)) return false;
   p.dialog_created = true;
   if (!WriteAt(p.dialog, 0, 1, &first_byte) || !CloseEngineFile(p.dialog)) return false;
-  return OpenEngineFile(p.dialog, p.shared);
+  if (OpenEngineFile(p.dialog, p.shared)) return true;
+  // Between the close and this open another station made the file anew, or one whose open
+  // failed removed it again. That is a conflict to retry: reporting the file as missing would
+  // tell the caller the table is gone. Nor is the file this open's to delete any more.
+  p.dialog_created = false;
+  if (EngineStatus.error == kErrFileNotFound) SetError(kErrUndefinedAccess);
+  return false;
 }
 
 // The open lock keeps other stations out while this one sets up.

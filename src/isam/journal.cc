@@ -23,6 +23,10 @@ SlotPlace RecordPlace(const FileBlock& block) { return SlotPlace{block.data.reco
 struct JournalReader {
   EngineFile& file;
   int64_t length;
+  // The index file's length: a journaled page existed before its operation, so it lies within
+  // the file. (The block's headers in memory may be older than the journal: a rebuild replays
+  // before this station took in what others changed.)
+  int64_t index_length;
   int64_t at = 1;
 
   bool Read(uint32_t count, uint8_t* out) {
@@ -45,8 +49,10 @@ bool ReplayPage(FileBlock& block, int count, JournalReader& reader) {
   // The page's bytes 4 .. 6 + entries - 1, its number and its child 0.
   if (!reader.Read(2 + entries + 8, record)) return false;
   const int32_t page = Load32(record + 2 + entries);
-  const int32_t highest = std::max(index.header.chain.allocated, block.index.section_count);
-  if (page < 1 || page > highest) return false;
+  if (page < 1 ||
+      block.index.PagePosition(i, page) + index.header.page_byte_size > reader.index_length) {
+    return false;
+  }
   uint8_t image[kMaxPageBytes];
   Store16(image, static_cast<uint16_t>(count));
   Store32(image + 2, Load32(record + 2 + entries + 4));
@@ -280,8 +286,9 @@ bool JournalReplay(FileBlock& block) {
   const uint8_t first_byte = 0;
   if (!WriteAt(block.dialog_file, 0, 1, &first_byte)) return RepairFailed();
   const int64_t length = FileLength(block.dialog_file);
-  if (length < 0) return RepairFailed();
-  JournalReader reader{block.dialog_file, length};
+  const int64_t index_length = block.key_count > 0 ? FileLength(block.index.file) : 0;
+  if (length < 0 || index_length < 0) return RepairFailed();
+  JournalReader reader{block.dialog_file, length, index_length};
   bool ended_by_marker = false;
   if (!ReplayRecords(block, reader, &ended_by_marker)) return RepairFailed();
   if (ended_by_marker && CommitsByItself(block) && !CommitReplay(block)) return RepairFailed();

@@ -1,17 +1,27 @@
 // qxisam: the table tool for support staff.
 //
 //   qxisam check TABLE                    integrity check; exit 0 clean, 1 findings, 2 unreadable
+//   qxisam check DIR                      the same for every table of a directory (each NAME.DAT
+//                                         with a NAME.IX beside it), one line per table
 //   qxisam dump TABLE [--index N]         header figures and the entries of each index in order
-//   qxisam bench DIR [--records N] [--keep]
-//                                         adds and finds in a scratch table DIR/QXBENCH
+//   qxisam bench DIR [--records N] [--keep] [--single-user]
+//                                         adds and finds in a scratch table DIR/QXBENCH, in
+//                                         network mode as the import runs unless --single-user
+//   qxisam stress TABLE --processes P --ops N [--seed S] [--save-mode] [--kill-one]
+//                                         P stations change the table at once; exit 0 when the
+//                                         outcome is an allowed one, 1 otherwise
 //
 // TABLE is a base name as the engine takes it (APFILE02, some/dir/APFILE02).
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "isam/engine.h"
+#include "isam/stress.h"
 #include "isam/table_check.h"
 #include "isam/table_reader.h"
 #include "isam/workload.h"
@@ -27,9 +37,11 @@ constexpr int kExitUnreadable = 2;
 
 int Usage() {
   std::fprintf(stderr,
-               "usage: qxisam check TABLE\n"
+               "usage: qxisam check TABLE|DIR\n"
                "       qxisam dump TABLE [--index N]\n"
-               "       qxisam bench DIR [--records N] [--keep]\n");
+               "       qxisam bench DIR [--records N] [--keep] [--single-user]\n"
+               "       qxisam stress TABLE --processes P --ops N [--seed S] [--save-mode] "
+               "[--kill-one]\n");
   return kExitUnreadable;
 }
 
@@ -40,6 +52,47 @@ bool NumberAfter(const std::vector<std::string>& args, size_t* i, long long* val
   *value = std::strtoll(args[*i + 1].c_str(), &end, 10);
   ++*i;
   return end != nullptr && *end == '\0' && *value > 0;
+}
+
+// The tables of a directory: every NAME.DAT with NAME.IX beside it, names as stored.
+std::vector<std::string> TablesIn(const std::string& dir) {
+  std::vector<std::string> tables;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(dir, error)) {
+    const std::string name = entry.path().filename().string();
+    if (name.size() <= 4 || !name.ends_with(".DAT") || !entry.is_regular_file(error)) continue;
+    const std::string base = name.substr(0, name.size() - 4);
+    if (std::filesystem::is_regular_file(entry.path().parent_path() / (base + ".IX"), error)) {
+      tables.push_back(base);
+    }
+  }
+  std::sort(tables.begin(), tables.end());
+  return tables;
+}
+
+int CheckDirectory(const std::string& dir) {
+  const std::vector<std::string> tables = TablesIn(dir);
+  if (tables.empty()) std::printf("%s: no tables\n", dir.c_str());
+  int worst = kExitClean;
+  for (const std::string& table : tables) {
+    const qx::isam::TableCheckResult result = qx::isam::CheckTable(dir + "/" + table);
+    if (!result.readable) {
+      std::printf("%s: cannot be read: %s\n", table.c_str(), result.read_error.c_str());
+      worst = kExitUnreadable;
+      continue;
+    }
+    std::printf("%s: %d records allocated, %d live, %d free, %zu indexes: ", table.c_str(),
+                result.records_allocated, result.live_records, result.free_records,
+                result.indexes.size());
+    if (result.findings.empty()) {
+      std::printf("no inconsistencies found\n");
+      continue;
+    }
+    std::printf("%zu finding(s), the first: %s\n", result.findings.size(),
+                result.findings.front().c_str());
+    worst = std::max(worst, kExitFindings);
+  }
+  return worst;
 }
 
 int Check(const std::string& table) {
@@ -101,16 +154,20 @@ int Dump(const std::string& table, int only_index) {
   return kExitClean;
 }
 
-int Bench(const std::string& dir, long long records, bool keep) {
-  if (qx::isam::InitEngine(qx::isam::kSingleUserMode, 500) == 0) {
+// Runs the benchmark workload; in network mode (the import's: InitEngine(2, 500), the table
+// opened for network use) unless single_user.
+int Bench(const std::string& dir, long long records, bool keep, bool single_user) {
+  const uint8_t mode = single_user ? qx::isam::kSingleUserMode : qx::isam::kNetworkMode;
+  if (qx::isam::InitEngine(mode, 500) == 0) {
     std::fprintf(stderr, "qxisam: the engine did not start (error %d)\n",
                  qx::isam::EngineStatus.error);
     return kExitUnreadable;
   }
+  std::printf("mode: %s\n", single_user ? "single user" : "network");
   const std::string table = dir + "/QXBENCH";
   qx::isam::WorkloadResult result;
   std::string error;
-  const bool ok = qx::isam::RunEngineWorkload(table, records, false, &result, &error);
+  const bool ok = qx::isam::RunEngineWorkload(table, records, !single_user, &result, &error);
   qx::isam::ExitEngine();
   if (!keep) qx::isam::RemoveWorkloadTable(table);
   if (!ok) {
@@ -126,6 +183,18 @@ int Bench(const std::string& dir, long long records, bool keep) {
   return kExitClean;
 }
 
+int Stress(const qx::isam::StressOptions& options) {
+  const qx::isam::StressResult result = qx::isam::RunStress(options);
+  for (const std::string& line : result.lines) std::printf("%s\n", line.c_str());
+  if (!result.started) return kExitUnreadable;
+  return result.allowed ? kExitClean : kExitFindings;
+}
+
+uint64_t ClockSeed() {
+  return static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count()) %
+         1000000007;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -135,6 +204,13 @@ int main(int argc, char** argv) {
   long long index = 0;
   long long records = 20000;
   bool keep = false;
+  bool single_user = false;
+  long long processes = 0;
+  long long operations = 0;
+  long long seed = 0;
+  qx::isam::StressOptions stress;
+  stress.table = args[1];
+  stress.seed = ClockSeed();
   for (size_t i = 2; i < args.size(); ++i) {
     if (command == "dump" && args[i] == "--index") {
       if (!NumberAfter(args, &i, &index)) return Usage();
@@ -142,12 +218,35 @@ int main(int argc, char** argv) {
       if (!NumberAfter(args, &i, &records)) return Usage();
     } else if (command == "bench" && args[i] == "--keep") {
       keep = true;
+    } else if (command == "bench" && args[i] == "--single-user") {
+      single_user = true;
+    } else if (command == "stress" && args[i] == "--processes") {
+      if (!NumberAfter(args, &i, &processes) || processes > 255) return Usage();
+    } else if (command == "stress" && args[i] == "--ops") {
+      if (!NumberAfter(args, &i, &operations)) return Usage();
+    } else if (command == "stress" && args[i] == "--seed") {
+      if (!NumberAfter(args, &i, &seed)) return Usage();
+      stress.seed = static_cast<uint64_t>(seed);
+    } else if (command == "stress" && args[i] == "--save-mode") {
+      stress.save_mode = true;
+    } else if (command == "stress" && args[i] == "--kill-one") {
+      stress.kill_one = true;
     } else {
       return Usage();
     }
   }
-  if (command == "check") return Check(args[1]);
+  if (command == "check") {
+    std::error_code error;
+    if (std::filesystem::is_directory(args[1], error)) return CheckDirectory(args[1]);
+    return Check(args[1]);
+  }
   if (command == "dump") return Dump(args[1], static_cast<int>(index));
-  if (command == "bench") return Bench(args[1], records, keep);
+  if (command == "bench") return Bench(args[1], records, keep, single_user);
+  if (command == "stress") {
+    if (processes == 0 || operations == 0) return Usage();
+    stress.processes = static_cast<int>(processes);
+    stress.operations = operations;
+    return Stress(stress);
+  }
   return Usage();
 }
