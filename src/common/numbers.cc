@@ -1,24 +1,16 @@
 #include "common/numbers.h"
 
-#include <locale.h>
-#include <stdlib.h>
-
 #include <algorithm>
-#include <charconv>
 #include <cmath>
+
+#include "common/decimal_digits.h"
 
 namespace qx::common {
 
 namespace {
 
-// Number texts that these helpers write are at most this long; money texts at most 25.
-constexpr size_t kMaxNumberText = 20;
+// Money texts are at most this long.
 constexpr int kMaxMoneyWidth = 25;
-// Significant digits that an amount is taken to before it is rounded at the requested place.
-constexpr int kSignificantDigits = 18;
-// Beyond this many decimals only zeros can fall inside the first 20 characters, so clamping
-// changes no result and keeps a silly request from building a huge text.
-constexpr int kMaxDecimals = 40;
 // A percent chain uses at most this many terms, and a term before a "+" at most this many
 // characters.
 constexpr int kMaxPercentTerms = 5;
@@ -76,75 +68,12 @@ size_t LeadingRealLength(std::string_view text, size_t pos) {
   return end - pos;
 }
 
-// strtold follows the process locale's decimal point, which the GUI toolkit may have changed;
-// amounts always use ".".
-locale_t ClassicLocale() {
-  static const locale_t locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
-  return locale;
-}
-
-long double ParseReal(const std::string& number) {
-  return strtold_l(number.c_str(), nullptr, ClassicLocale());
-}
-
-// The 18 significant digits of |x| and the decimal exponent of the first one.
-struct SignificantDigits {
-  std::string digits;
-  int exponent = 0;
-};
-
-SignificantDigits ToSignificantDigits(long double magnitude) {
-  char buffer[64];
-  auto result = std::to_chars(buffer, buffer + sizeof(buffer), magnitude,
-                              std::chars_format::scientific, kSignificantDigits - 1);
-  std::string_view text(buffer, result.ptr - buffer);  // d.ddddddddddddddddde±N
-  SignificantDigits out;
-  size_t e = text.find('e');
-  out.digits.push_back(text[0]);
-  out.digits.append(text.substr(2, e - 2));
-  std::from_chars(text.data() + e + (text[e + 1] == '+' ? 2 : 1), text.data() + text.size(),
-                  out.exponent);
-  return out;
-}
-
-// Adds one to a string of decimal digits.
-void IncrementDigits(std::string* digits) {
-  for (size_t i = digits->size(); i-- > 0;) {
-    if ((*digits)[i] != '9') {
-      ++(*digits)[i];
-      return;
-    }
-    (*digits)[i] = '0';
-  }
-  digits->insert(digits->begin(), '1');
-}
-
-// The magnitude as a whole number of units of 10^-decimals, rounded half away from zero.
-std::string ScaledUnits(long double magnitude, int decimals) {
-  SignificantDigits sig = ToSignificantDigits(magnitude);
-  int kept = sig.exponent + 1 + decimals;
-  if (kept < 0) return "0";
-  if (kept >= kSignificantDigits) return sig.digits + std::string(kept - kSignificantDigits, '0');
-  std::string units = sig.digits.substr(0, kept);
-  if (sig.digits[kept] >= '5') IncrementDigits(&units);
-  return units.empty() ? "0" : units;
-}
-
-std::string PlaceDecimalPoint(std::string units, int decimals) {
-  if (units.size() < static_cast<size_t>(decimals) + 1) {
-    units.insert(0, decimals + 1 - units.size(), '0');
-  }
-  if (decimals > 0) units.insert(units.size() - decimals, ".");
-  return units;
-}
-
-std::string ZeroText(int decimals) { return PlaceDecimalPoint("0", decimals); }
-
-std::string FixedText(int decimals, long double x) {
-  if (!std::isfinite(x)) return ZeroText(decimals);
-  std::string text = PlaceDecimalPoint(ScaledUnits(std::fabs(x), decimals), decimals);
-  if (std::signbit(x)) text.insert(0, "-");
-  return text;
+// A plain decimal is read by one exact division where its digits allow, otherwise by the C
+// library; both give the nearest long double.
+long double ReadDecimal(std::string_view number) {
+  long double value;
+  if (ExactPlainDecimal(number, &value)) return value;
+  return GeneralDecimal(std::string(number));
 }
 
 void InsertSeparatorBefore(std::string* s, size_t position_from_end) {
@@ -188,25 +117,28 @@ long double RealFromText(std::string_view text) {
   size_t start = SkipSpaces(plain, 0);
   size_t length = LeadingRealLength(plain, start);
   if (length == 0) return 0;
-  return ParseReal(plain.substr(start, length));
+  return ReadDecimal(std::string_view(plain).substr(start, length));
 }
 
 std::string IntToText(int64_t value) { return std::to_string(value); }
 
 std::string FormatFixed(int decimals, long double x) {
-  decimals = std::clamp(decimals, 0, kMaxDecimals);
-  std::string text = FixedText(decimals, x);
-  if (text.size() > kMaxNumberText) text.resize(kMaxNumberText);
-  // Read back so that a value rounding to zero is never written with a minus sign.
-  if (RealFromText(text) == 0) {
-    text = ZeroText(decimals);
-    if (text.size() > kMaxNumberText) text.resize(kMaxNumberText);
-  }
-  return text;
+  // Beyond this many decimals only zeros can fall inside the first 20 characters, so clamping
+  // changes no result and keeps a silly request from building a huge text.
+  decimals = std::clamp(decimals, 0, kMaxFixedDecimals);
+  NumberText text;
+  if (ExactFixedText(decimals, x, &text)) return std::string(text.view());
+  return GeneralFixedText(decimals, x);
 }
 
 void RoundAmount(long double* x, int decimals) {
-  *x = RealFromText(FormatFixed(decimals, *x).substr(0, kMaxNumberText));
+  decimals = std::clamp(decimals, 0, kMaxFixedDecimals);
+  NumberText text;
+  if (ExactFixedText(decimals, *x, &text)) {
+    *x = ReadDecimal(text.view());
+    return;
+  }
+  *x = RealFromText(GeneralFixedText(decimals, *x));
 }
 
 long double PercentFactor(std::string_view chain, bool increase) {
