@@ -44,7 +44,7 @@ bool Touch(Tree t, PageBuffer& buffer) {
     if (!t.file.journal->BeforePageChange(t.index, buffer.page, buffer.bytes)) return false;
     buffer.journaled = true;
   }
-  buffer.dirty = true;
+  t.pool.MarkDirty(buffer);
   return true;
 }
 

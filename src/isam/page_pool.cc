@@ -187,12 +187,19 @@ PageBuffer* PagePool::NewPage(IndexFile& owner, int index) {
   buffer.owner = &owner;
   buffer.index = index;
   buffer.page = page;
-  buffer.dirty = true;
   buffer.journaled = false;
+  MarkDirty(buffer);
   HashInsert(b);
   Unlink(b);
   LinkNewest(b);
   return &buffer;
+}
+
+void PagePool::MarkDirty(PageBuffer& buffer) {
+  buffer.dirty = true;
+  if (buffer.listed) return;
+  buffer.listed = true;
+  made_dirty_.push_back(static_cast<int>(&buffer - buffers_.data()));
 }
 
 bool PagePool::WritePage(PageBuffer& buffer) {
@@ -210,6 +217,20 @@ bool PagePool::WritePage(PageBuffer& buffer) {
 }
 
 bool PagePool::WriteDirtyPages(IndexFile& owner, bool give_up) {
+  // Sweeps the list: entries of this owner are written, entries no longer dirty go.
+  size_t kept = 0;
+  bool ok = true;
+  for (size_t i = 0; i < made_dirty_.size(); ++i) {
+    PageBuffer& buffer = buffers_[made_dirty_[i]];
+    if (ok && buffer.dirty && buffer.owner == &owner) ok = WritePage(buffer);
+    if (buffer.dirty) {
+      made_dirty_[kept++] = made_dirty_[i];
+    } else {
+      buffer.listed = false;
+    }
+  }
+  made_dirty_.resize(kept);
+  if (!ok || !give_up) return ok;
   for (int b = oldest_; b != -1;) {
     const int next = buffers_[b].newer;
     if (buffers_[b].owner == &owner) {

@@ -25,6 +25,7 @@ struct PageBuffer {
   int32_t page = 0;
   bool dirty = false;
   bool journaled = false;
+  bool listed = false;       // in the pool's list of buffers made dirty
   uint8_t* bytes = nullptr;  // kMaxPageBytes of disk layout
   int older = -1;            // neighbours in the least-to-most-recently-used list
   int newer = -1;
@@ -53,6 +54,10 @@ class PagePool {
   // Allocates a page of `index` and assigns it a buffer without reading; the caller fills it.
   // nullptr with EngineStatus set on failure.
   PageBuffer* NewPage(IndexFile& owner, int index);
+
+  // Marks the buffer's page changed: it is written before its buffer is taken for another page,
+  // or by the next WriteDirtyPages of its owner.
+  void MarkDirty(PageBuffer& buffer);
 
   // Writes the buffer's page to the disk and marks it clean.
   bool WritePage(PageBuffer& buffer);
@@ -108,6 +113,9 @@ class PagePool {
   std::unique_ptr<uint8_t[]> storage_;
   std::unique_ptr<uint8_t[]> scratch_;
   std::vector<int> buckets_;
+  // Buffers made dirty since they were last swept, so writing a block's changes back does not
+  // walk the whole pool; an entry may have been written or freed since.
+  std::vector<int> made_dirty_;
   size_t bucket_mask_ = 0;
   int oldest_ = -1;
   int newest_ = -1;

@@ -69,6 +69,25 @@ ChangeBitmap ChangedHeaders(const FileBlock& block) {
   return bits;
 }
 
+// Sets every slot of `slots` (`length` bytes of whole slots) to `bits`.
+void FillSlots(uint8_t* slots, size_t length, const uint8_t* bits, int s) {
+  if (length == 0) return;
+  std::memcpy(slots, bits, s);
+  for (size_t filled = s; filled < length;) {
+    const size_t count = std::min(filled, length - filled);
+    std::memcpy(slots + filled, slots, count);
+    filled += count;
+  }
+}
+
+// ORs `bits` into every slot of `slots`.
+void MergeIntoSlots(uint8_t* slots, size_t length, const uint8_t* bits, int s) {
+  if (std::all_of(bits, bits + s, [](uint8_t b) { return b == 0; })) return;
+  for (size_t at = 0; at < length; at += s) {
+    for (int i = 0; i < s; ++i) slots[at + i] |= bits[i];
+  }
+}
+
 // Tells every other station that the headers in `bits` changed, and clears the own slot. The
 // whole area goes in one write from offset 1 (the marker and every slot), read first in one
 // read unless the bitmap names every header.
@@ -84,12 +103,13 @@ bool Publish(FileBlock& block, const ChangeBitmap& bits) {
   }
   Store16(buffer.data(), kStationAreaMarker);
   uint8_t* area = buffer.data() + 2;
-  const bool merge = !NamesEveryHeader(bits, block.key_count);
-  if (merge && !ReadAt(block.dialog_file, kSlotAreaStart, net.area_size, area)) return false;
-  if (!merge) std::memset(area, 0, s);  // slot 0
-  for (int k = 1; k <= net.max_station; ++k) {
-    uint8_t* slot = area + static_cast<size_t>(k) * s;
-    for (int i = 0; i < s; ++i) slot[i] = merge ? slot[i] | bits[i] : bits[i];
+  const size_t slots_bytes = static_cast<size_t>(net.max_station) * s;  // slots 1..max
+  if (NamesEveryHeader(bits, block.key_count)) {
+    std::memset(area, 0, s);  // slot 0
+    FillSlots(area + s, slots_bytes, bits.data(), s);
+  } else {
+    if (!ReadAt(block.dialog_file, kSlotAreaStart, net.area_size, area)) return false;
+    MergeIntoSlots(area + s, slots_bytes, bits.data(), s);
   }
   if (net.station > 0) std::memset(area + static_cast<size_t>(net.station) * s, 0, s);
   return WriteAt(block.dialog_file, 1, static_cast<uint32_t>(buffer.size()), buffer.data());
@@ -192,13 +212,18 @@ bool Rebuild(FileBlock& block, bool already_locked, bool* others_held) {
 }
 
 // Reads the marker and the own slot, and applies what they say; a missing marker or a failed
-// read rebuilds the area.
+// read rebuilds the area. Both come in one read, from the file's start to the end of the own
+// slot: a file too short for the slot fails either way, so the outcome is that of two reads, for
+// one system call less on every refresh.
 bool RefreshUnderSlot(FileBlock& block, bool already_locked, bool* others_held) {
   NetworkRecord& net = Net(block);
-  uint8_t head[3];
+  const int64_t slot_at = OwnSlotStart(net);
+  std::vector<uint8_t>& head = net.area_buffer;
+  head.resize(static_cast<size_t>(slot_at + net.slot_size));
   ChangeBitmap bits{};
-  if (ReadAt(block.dialog_file, 0, sizeof head, head) && Load16(head + 1) == kStationAreaMarker &&
-      ReadAt(block.dialog_file, OwnSlotStart(net), net.slot_size, bits.data())) {
+  if (ReadAt(block.dialog_file, 0, static_cast<uint32_t>(head.size()), head.data()) &&
+      Load16(head.data() + 1) == kStationAreaMarker) {
+    std::memcpy(bits.data(), head.data() + slot_at, net.slot_size);
     if (net.reset_pending) {
       bits = AllOnes();
       net.reset_pending = false;

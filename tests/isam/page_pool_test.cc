@@ -85,7 +85,7 @@ TEST_F(PagePoolTest, AWriteCoversOnlyTheEntriesInUse) {
   PageBuffer* buffer = Fill(1, 5, 'q');
   ASSERT_TRUE(pool_->WriteDirtyPages(file_, false));
   SetPageCount(buffer->bytes, 2);
-  buffer->dirty = true;
+  pool_->MarkDirty(*buffer);
   ASSERT_TRUE(pool_->WriteDirtyPages(file_, false));
   EXPECT_NE(pool_->FindCached(file_, 1, 1), nullptr);  // written pages stay cached
   const std::vector<uint8_t> ix = ReadWholeFile(file_.file.name);
