@@ -97,6 +97,23 @@ std::string UncutFixedText(int decimals, long double x) {
 // ---------------------------------------------------------------------------------------------
 // Exact form.
 
+// A long double division rounds by the current rounding mode and precision control, while the C
+// library reads a decimal at full precision whatever the precision control says. The exact
+// reading matches it under the default environment, round to nearest with 64-bit precision,
+// which the program never changes; under any other it declines. The fixed text needs no such
+// care: it is made of integers only, and the library's 18 digits are always rounded to nearest.
+bool DefaultFloatEnvironment() {
+#if defined(__x86_64__) || defined(__i386__)
+  constexpr uint16_t kRoundingAndPrecision = 0x0F00;
+  constexpr uint16_t kNearestAndExtended = 0x0300;
+  uint16_t control;
+  asm("fnstcw %0" : "=m"(control));
+  return (control & kRoundingAndPrecision) == kNearestAndExtended;
+#else
+  return false;
+#endif
+}
+
 constexpr std::array<uint128, 39> MakePowersOfTen() {
   std::array<uint128, 39> powers{};
   powers[0] = 1;
@@ -270,7 +287,7 @@ bool RoundsToZero(const BinaryParts& parts, int decimals) {
     if (fraction_bits >= 128) return true;
     return parts.significand * kPowersOfTen[decimals + 1] < (uint128{1} << fraction_bits);
   }
-  // |x| < 10^(FloorLog10Pow2(b) + 2); enough below the place and the comparison is not needed.
+  // Here |x| < 10^(FloorLog10Pow2(b) + 2), a bound that serves without the exact comparison.
   return FloorLog10Pow2(b) <= -decimals - 3;
 }
 
@@ -442,7 +459,7 @@ bool ExactPlainDecimal(std::string_view number, long double* value) {
     p = AccumulateDigits(p, end, &digits, &significant);
     decimals = p - fraction;
   }
-  if (p != end || whole_digits + decimals == 0) return false;
+  if (p != end || whole_digits + decimals == 0 || !DefaultFloatEnvironment()) return false;
   if (significant > kMaxExactDigits || decimals > kMaxExactDecimals) return false;
   // Both operands are exact, so the one division rounds the decimal value correctly.
   long double magnitude = static_cast<long double>(digits) / kLongPowersOfTen[decimals];

@@ -49,7 +49,8 @@ std::string GeneralFixedText(int decimals, long double x);
 // Reads `number`, an optional sign, digits and an optional "." with more digits, as the nearest
 // long double, and returns true, when it has at most 19 significant digits (leading zeros do not
 // count) and at most 27 after the point; returns false and leaves *value alone for any other
-// text.
+// text, and for every text while the floating-point environment is not the default one (round
+// to nearest, 64-bit precision).
 bool ExactPlainDecimal(std::string_view number, long double* value);
 
 // Any decimal number text (sign, digits, point, exponent) as the nearest long double, read by

@@ -77,7 +77,7 @@ long double ReadDecimal(std::string_view number) {
 }
 
 void InsertSeparatorBefore(std::string* s, size_t position_from_end) {
-  if (s->size() > position_from_end) s->insert(s->size() - position_from_end, ",");
+  if (s->size() > position_from_end) s->insert(s->end() - position_from_end, ',');
 }
 
 }  // namespace

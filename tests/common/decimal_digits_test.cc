@@ -1,5 +1,7 @@
 #include "common/decimal_digits.h"
 
+#include <fenv.h>
+#include <fpu_control.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -176,6 +178,41 @@ TEST(ExactFixedTextTest, CoversEveryNormalValueBelowTwoTo128) {
   EXPECT_GT(covered, 10'000);
   for (long double x : {0.0L, -0.0L, 1e-3L, 1e-7L, 1e-30L, 9.99e37L}) {
     EXPECT_TRUE(ExactFixedText(2, x, &text)) << Describe(x);
+  }
+}
+
+// The library's fixed text is rounded to nearest in any rounding mode, and its reading is at full
+// precision whatever the precision control says; the results stay the same in such an
+// environment.
+TEST(ExactFixedTextTest, AgreesInAnotherFloatEnvironment) {
+  const long double kValues[] = {
+      0.125L, 1.005L, 0.1L, -2.0L / 3, 1000000000000000005.0L, std::nextafter(1e18L, 0.0L)};
+  fpu_control_t default_control;
+  _FPU_GETCW(default_control);
+  struct Environment {
+    int rounding;
+    fpu_control_t precision;
+  };
+  for (const Environment& environment :
+       {Environment{FE_UPWARD, _FPU_EXTENDED}, Environment{FE_DOWNWARD, _FPU_EXTENDED},
+        Environment{FE_TOWARDZERO, _FPU_EXTENDED}, Environment{FE_TONEAREST, _FPU_DOUBLE}}) {
+    ASSERT_EQ(fesetround(environment.rounding), 0);
+    fpu_control_t control;
+    _FPU_GETCW(control);
+    control = (control & ~_FPU_EXTENDED) | environment.precision;
+    _FPU_SETCW(control);
+    for (long double x : kValues) {
+      std::string expected = GeneralFixedText(2, x);
+      EXPECT_EQ(FormatFixed(2, x), expected) << Describe(x);
+      long double rounded = x;
+      RoundAmount(&rounded, 2);
+      EXPECT_TRUE(SameBits(rounded, GeneralDecimal(expected))) << Describe(x);
+    }
+    EXPECT_TRUE(SameBits(RealFromText("0.1"), GeneralDecimal("0.1")));
+    long double value = 0;
+    EXPECT_FALSE(ExactPlainDecimal("0.5", &value));
+    _FPU_SETCW(default_control);
+    fesetround(FE_TONEAREST);
   }
 }
 
