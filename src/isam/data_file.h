@@ -57,7 +57,7 @@ struct DataHeader {
   SlotChain chain;
   int32_t record_length = 0;
   int32_t key_count = 0;
-  bool modified_flag = false;  // byte 20 as last read
+  bool modified_flag = false;  // byte 20 as read at open, then as this block last wrote it
   bool dirty = false;          // differs from the disk
   bool written = false;        // written since the block was last locked
   bool reused = false;         // the last allocation came from the free chain

@@ -97,12 +97,16 @@ int KeyFlags(int flags, int index) {
 // Commit helpers.
 
 // Sets the modified mark, and byte 20 of the data file, before the first change since the block
-// was opened, locked or flushed. In save mode the journal protects the change instead.
+// was opened, locked or flushed. In save mode the journal protects the change instead. A block
+// that keeps its modified mark over an unlock (single-user engine) sets the byte again once the
+// unlock has cleared it: changes made after a commit are uncommitted too.
 bool BeginChange(FileBlock& block) {
-  if (block.modified) return true;
+  const bool first = !block.modified;
   block.modified = true;
-  if (InSaveMode(block)) return true;
-  return WriteModifiedFlag(block.data_file, true);
+  if (InSaveMode(block) || (!first && block.data.modified_flag)) return true;
+  if (!WriteModifiedFlag(block.data_file, true)) return false;
+  block.data.modified_flag = true;
+  return true;
 }
 
 Tree TreeOf(FileBlock& block, int index) { return Tree{*Engine().pool, block.index, index}; }

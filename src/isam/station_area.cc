@@ -127,6 +127,8 @@ bool RereadHeader(FileBlock& block, int j) {
       SetError(kErrConsistency);
       return false;
     }
+    // The flag stays as this block last wrote it: the byte on the disk is not this block's view.
+    header.modified_flag = block.data.modified_flag;
     block.data = header;
     return true;
   }
@@ -236,8 +238,10 @@ bool RefreshUnderSlot(FileBlock& block, bool already_locked, bool* others_held) 
 // A data file whose modified flag is set under the file-block lock was left half-changed by a
 // station that died between its first change and the end of its unlock: nobody else could have
 // set it while this station waited for the lock. Carrying on from this station's view would
-// overwrite the flag at the unlock and hide the damage, so the table is defective.
+// overwrite the flag at the unlock and hide the damage, so the table is defective. (A flag this
+// block raised itself, by a change made without the lock, is its own to clear.)
 bool RefuseHalfChangedTable(FileBlock& block) {
+  if (block.data.modified_flag) return true;
   uint8_t flag = 0;
   if (!ReadAt(block.data_file, kModifiedFlagOffset, 1, &flag)) return false;
   if (flag == 0) return true;
@@ -260,7 +264,9 @@ bool CommitChanges(FileBlock& block) {
   if (!WritePagesAndHeaders(block, false) || !Publish(block, bits)) return false;
   net.publish_all_pending = false;
   if (data_header_changed) return WriteDataHeader(block.data_file, block.data);
-  return WriteModifiedFlag(block.data_file, false);
+  if (!WriteModifiedFlag(block.data_file, false)) return false;
+  block.data.modified_flag = false;
+  return true;
 }
 
 uint32_t ClockSeed() {
@@ -384,10 +390,6 @@ bool LockBlock(FileBlock& block) {
     return false;
   }
   net.locked = true;
-  // Everything before the lock was committed at the last unlock, so the first change under this
-  // lock marks the data file modified again, also in single-user mode, where the unlock keeps
-  // the block's modified mark.
-  block.modified = false;
   ClearWrittenFlags(block);
   return true;
 }

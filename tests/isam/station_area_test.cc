@@ -324,6 +324,34 @@ TEST_F(StationAreaTest, ATableLeftHalfChangedIsRefusedAtTheLock) {
   EXPECT_EQ(EngineStatus.error, kErrFileDefect);
 }
 
+TEST_F(StationAreaTest, EveryChangeAfterACommitRaisesTheModifiedFlagAgain) {
+  for (const uint8_t mode : {kNetworkMode, kSingleUserMode}) {
+    SCOPED_TRACE(mode == kNetworkMode ? "network engine" : "single-user engine");
+    ExitEngine();
+    ASSERT_GT(InitEngine(mode, 500), 0);
+    const std::string name = MakeTable(mode == kNetworkMode ? "FN" : "FS", 1);
+    const std::string dat = name + ".DAT";
+    DataFileHandle handle = OpenShared(name);
+    for (int round = 0; round < 2; ++round) {
+      LockFileBlock(handle);
+      AddFilled(handle, kLength, 3);
+      EXPECT_EQ(ReadWholeFile(dat)[kModifiedFlagOffset], 1) << round;
+      UnlockFileBlock(handle);
+      EXPECT_EQ(ReadWholeFile(dat)[kModifiedFlagOffset], 0) << round;
+    }
+    // A rewrite without the lock raises the flag too; it is this station's own, not a dead
+    // station's, and its next lock commits it.
+    PutRecord(handle, 1, std::vector<uint8_t>(kLength, 0).data(), true);
+    EXPECT_EQ(ReadWholeFile(dat)[kModifiedFlagOffset], 1);
+    LockFileBlock(handle);
+    EXPECT_TRUE(EngineStatus.ok) << EngineStatus.error;
+    AddFilled(handle, kLength, 4);
+    UnlockFileBlock(handle);
+    EXPECT_EQ(ReadWholeFile(dat)[kModifiedFlagOffset], 0);
+    Close(&handle);
+  }
+}
+
 // Adds `count` records tagged (station, i) with two keys, retrying lock conflicts as the access
 // layer does; 0 when every add went through and each can be found again.
 int AddAsStation(const std::string& name, int station, int count) {
