@@ -250,6 +250,7 @@ TEST_F(JournalTest, DamagedJournalsGive10180AndSoundOnesReplay) {
       {"byte 0 only", {0}, 0},
       {"a record and a lone last byte", Journal({HeaderRecord(0, sound, kNoLink), {0xD0}}), 0},
       {"end marker, then anything", {0, 0xD0, 0x07, 0, 0, 0xFF}, 0},
+      {"a station area of three slots, for a block of one", {0, 0xD0, 0x07, 0, 0xFF, 0xFF}, 0},
       {"a sound record", Journal({HeaderRecord(0, sound, kNoLink)}), 0},
   };
   for (const auto& c : cases) {
