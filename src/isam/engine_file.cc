@@ -62,15 +62,12 @@ bool FailHandleOperation() {
   return false;
 }
 
-WriteFailure& FailureSeam() {
-  static WriteFailure failure;
-  return failure;
-}
+// The write seam; empty outside tests, so every write pays one test of it.
+WriteFailure g_write_failure;
 
 // True when the write seam refuses this write; the failure is then a short write.
 bool WriteRefused(const EngineFile& file, int64_t position, uint32_t count) {
-  const WriteFailure& failure = FailureSeam();
-  if (!failure || !failure(file.name, position, count)) return false;
+  if (!g_write_failure || !g_write_failure(file.name, position, count)) return false;
   SetError(kErrWrite);
   return true;
 }
@@ -200,7 +197,7 @@ bool WriteZeros(EngineFile& file, int64_t position, int64_t count) {
   return true;
 }
 
-void SetWriteFailure(WriteFailure failure) { FailureSeam() = std::move(failure); }
+void SetWriteFailure(WriteFailure failure) { g_write_failure = std::move(failure); }
 
 bool FlushEngineFile(EngineFile& file, bool no_reopen, bool* flushed_in_place) {
   *flushed_in_place = true;
