@@ -207,9 +207,17 @@ void DialogJournal::HoldIndexHeader(int index) {
 
 bool DialogJournal::AppendPendingIndexHeader() {
   if (held_index_ == 0) return true;
-  const int index = held_index_;
+  if (!AppendIndexHeader(held_index_, held_header_, kNoLink)) return false;
   held_index_ = 0;
-  return AppendIndexHeader(index, held_header_, kNoLink);
+  return true;
+}
+
+void DialogJournal::RestoreHeldHeader() {
+  if (held_index_ == 0) return;
+  IndexDescriptor& index = block_.index.at(held_index_);
+  index.header = held_header_;
+  index.cursor.valid = false;
+  held_index_ = 0;
 }
 
 bool DialogJournal::AppendDataHeader(const DataHeader& image, int32_t link) {
@@ -249,9 +257,12 @@ bool DialogJournal::BeforePageChange(int index, int32_t page, const uint8_t* ima
 bool DialogJournal::AfterPageAllocated(int index, int32_t page, bool reused) {
   pages_.emplace_back(index, page);
   if (held_index_ != index) return true;
-  held_index_ = 0;
   const int32_t link = reused ? block_.index.at(index).header.chain.first_free : kNoLink;
-  return AppendIndexHeader(index, held_header_, link);
+  // Should the append fail, the header stays held for the rollback; the new page was never
+  // written, so its link needs no restoring.
+  if (!AppendIndexHeader(index, held_header_, link)) return false;
+  held_index_ = 0;
+  return true;
 }
 
 bool DialogJournal::BeforeJournaledPageWrite() {
@@ -318,9 +329,11 @@ void JournaledAddKey(FileBlock& block, int index, const SearchKey& key, bool* ad
   journal.HoldIndexHeader(index);
   bool ok = InsertEntry(Tree{*Engine().pool, block.index, index}, key, added);
   // The header goes into the journal before anything is written back, and before a failed
-  // insertion is rolled back, so the replay restores it too.
+  // insertion is rolled back, so the replay restores it too. Should its image not reach the
+  // journal, the header was not written either: it is restored here, in memory.
   ok = journal.AppendPendingIndexHeader() && ok;
   ok = ok && WriteBackKeyChange(block);
+  if (!ok) journal.RestoreHeldHeader();
   Finish(block, ok, kErrAddKeyRolledBack);
 }
 

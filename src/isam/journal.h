@@ -82,6 +82,9 @@ class DialogJournal : public ChangeJournal {
   // Appends the held index header (link -2) unless it already is in the journal.
   bool AppendPendingIndexHeader();
 
+  // Puts a held header that never reached the journal back in memory (a failed insertion).
+  void RestoreHeldHeader();
+
   // Appends a before-image of the data header.
   bool AppendDataHeader(const DataHeader& image, int32_t link);
 

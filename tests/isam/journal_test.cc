@@ -284,7 +284,7 @@ TEST_F(JournalTest, AFailedChangeInSaveModeIsRolledBackExactly) {
                         {"network", kNetworkMode, true}};
   // Index 1 holds 63 keys in two leaves of 31 under a root; index 2's root leaf is full.
   const Change changes[] = {
-      {"add key with a split", [](DataFileHandle h) { AddKey(h, 2, 70, "D1"); },
+      {"add key with a split", [](DataFileHandle h) { AddKey(h, 2, 61, "D1"); },
        kErrAddKeyRolledBack},
       {"add key into a leaf", [](DataFileHandle h) { AddKey(h, 1, 5, "K0999"); },
        kErrAddKeyRolledBack},
@@ -312,6 +312,12 @@ TEST_F(JournalTest, AFailedChangeInSaveModeIsRolledBackExactly) {
     for (const char* ext : {".DAT", ".IX", ".DIA"}) {
       std::filesystem::copy_file(name + ext, backup + ext);
     }
+    const auto restore = [&] {
+      for (const char* ext : {".DAT", ".IX", ".DIA"}) {
+        std::filesystem::copy_file(backup + ext, name + ext,
+                                   std::filesystem::copy_options::overwrite_existing);
+      }
+    };
     const auto before_1 = Entries(name, 1);
     const auto before_2 = Entries(name, 2);
     const std::vector<uint8_t> data_before = ReadWholeFile(name + ".DAT");
@@ -319,6 +325,7 @@ TEST_F(JournalTest, AFailedChangeInSaveModeIsRolledBackExactly) {
     for (const Change& change : changes) {
       SCOPED_TRACE(change.what);
       // The writes the change makes when nothing fails.
+      restore();
       handle = OpenSaving(name, mode.network);
       LockFileBlock(handle);
       int writes = 0;
@@ -330,12 +337,13 @@ TEST_F(JournalTest, AFailedChangeInSaveModeIsRolledBackExactly) {
       ASSERT_TRUE(EngineStatus.ok) << EngineStatus.error;
       Close(&handle);
       ASSERT_GT(writes, 1);
+      const auto after_1 = Entries(name, 1);
+      const auto after_2 = Entries(name, 2);
+      const std::vector<uint8_t> data_changed = ReadWholeFile(name + ".DAT");
+      const std::string findings_after = CheckFindings(name);  // a freed record keeps its keys
       for (int n = 1; n <= writes; ++n) {
         SCOPED_TRACE(n);
-        for (const char* ext : {".DAT", ".IX", ".DIA"}) {
-          std::filesystem::copy_file(backup + ext, name + ext,
-                                     std::filesystem::copy_options::overwrite_existing);
-        }
+        restore();
         handle = OpenSaving(name, mode.network);
         LockFileBlock(handle);
         {
@@ -352,6 +360,28 @@ TEST_F(JournalTest, AFailedChangeInSaveModeIsRolledBackExactly) {
         EXPECT_EQ(std::vector<uint8_t>(data_after.begin(), data_after.begin() + 21),
                   std::vector<uint8_t>(data_before.begin(), data_before.begin() + 21));
         EXPECT_EQ(CheckFindings(name), "");
+      }
+      // The block's view after a rollback is the files' own: failing, then trying again in the
+      // same session, ends as if nothing had failed.
+      for (int n = 1; n <= writes; ++n) {
+        SCOPED_TRACE(n);
+        restore();
+        handle = OpenSaving(name, mode.network);
+        LockFileBlock(handle);
+        {
+          FailNthWrite fail(n);
+          change.call(handle);
+        }
+        change.call(handle);
+        EXPECT_TRUE(EngineStatus.ok) << EngineStatus.error;
+        UnlockFileBlock(handle);
+        Close(&handle);
+        EXPECT_EQ(Entries(name, 1), after_1);
+        EXPECT_EQ(Entries(name, 2), after_2);
+        const std::vector<uint8_t> data_again = ReadWholeFile(name + ".DAT");
+        EXPECT_EQ(std::vector<uint8_t>(data_again.begin(), data_again.begin() + 21),
+                  std::vector<uint8_t>(data_changed.begin(), data_changed.begin() + 21));
+        EXPECT_EQ(CheckFindings(name), findings_after);
       }
     }
   }
