@@ -67,9 +67,8 @@ inline void PutShortString(std::string& bytes, size_t offset, std::string_view t
   bytes.replace(offset + 1, text.size(), text);
 }
 
-// Starts the engine with the import's 500 page buffers. An import runs in network mode; the
-// tests run in single-user mode until the engine's station protocol is in, and then switch.
-inline int StartEngine() { return isam::InitEngine(isam::kSingleUserMode, 500); }
+// Starts the engine as an import does: network mode with 500 page buffers.
+inline int StartEngine() { return isam::InitEngine(isam::kNetworkMode, 500); }
 
 // The environment of one test: see the file comment. Lock waits are cut to a single attempt, so
 // that the 900 retries of a conflict take no time; the retry rule itself is unchanged.
