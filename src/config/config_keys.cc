@@ -216,8 +216,8 @@ constexpr const char* kOtherSharedKeys[] = {
 const std::unordered_map<std::string, const KeySpec*>& ConfigurationKeysByName() {
   static const std::unordered_map<std::string, const KeySpec*> index = [] {
     std::unordered_map<std::string, const KeySpec*> map;
-    for (const KeySpec& spec : WrittenKeys()) map.emplace(spec.name, &spec);
-    for (const KeySpec& spec : ReadOnlyKeys()) map.emplace(spec.name, &spec);
+    for (const KeySpec& key : WrittenKeys()) map.emplace(key.name, &key);
+    for (const KeySpec& key : ReadOnlyKeys()) map.emplace(key.name, &key);
     return map;
   }();
   return index;
@@ -238,65 +238,65 @@ std::string ThreeDigits(std::string_view value) {
   return digits;
 }
 
-void ReadValue(const KeySpec& spec, std::string_view value, Configuration* config) {
-  switch (spec.format) {
+void ReadValue(const KeySpec& key, std::string_view value, Configuration* config) {
+  switch (key.format) {
     case Format::kNumber:
     case Format::kNumberOrRemoved:
-      config->*std::get<int32_t Configuration::*>(spec.field) = WholeNumberFromText(value);
+      config->*std::get<int32_t Configuration::*>(key.field) = WholeNumberFromText(value);
       break;
     case Format::kReportDateFormat: {
       int32_t format = WholeNumberFromText(value);
-      config->*std::get<int32_t Configuration::*>(spec.field) = format == 1 ? 2 : format;
+      config->*std::get<int32_t Configuration::*>(key.field) = format == 1 ? 2 : format;
       break;
     }
     case Format::kText:
     case Format::kTextOrRemoved:
-      config->*std::get<std::string Configuration::*>(spec.field) =
-          spec.max_length == 0 ? value : value.substr(0, spec.max_length);
+      config->*std::get<std::string Configuration::*>(key.field) =
+          key.max_length == 0 ? value : value.substr(0, key.max_length);
       break;
     case Format::kTrueFalse:
     case Format::kTrueOrRemoved:
-      config->*std::get<bool Configuration::*>(spec.field) = value == "TRUE";
+      config->*std::get<bool Configuration::*>(key.field) = value == "TRUE";
       break;
     case Format::kTrueUnlessFalse:
-      config->*std::get<bool Configuration::*>(spec.field) = value != "FALSE";
+      config->*std::get<bool Configuration::*>(key.field) = value != "FALSE";
       break;
     case Format::kOneZero:
-      config->*std::get<bool Configuration::*>(spec.field) = value == "1";
+      config->*std::get<bool Configuration::*>(key.field) = value == "1";
       break;
     case Format::kThreeDigits:
-      config->*std::get<std::string Configuration::*>(spec.field) = ThreeDigits(value);
+      config->*std::get<std::string Configuration::*>(key.field) = ThreeDigits(value);
       break;
   }
 }
 
-ConfigurationLine WrittenLine(const KeySpec& spec, const Configuration& config) {
-  auto number = [&] { return config.*std::get<int32_t Configuration::*>(spec.field); };
-  auto flag = [&] { return config.*std::get<bool Configuration::*>(spec.field); };
-  auto text = [&] { return config.*std::get<std::string Configuration::*>(spec.field); };
-  switch (spec.format) {
+ConfigurationLine WrittenLine(const KeySpec& key, const Configuration& config) {
+  auto number = [&] { return config.*std::get<int32_t Configuration::*>(key.field); };
+  auto flag = [&] { return config.*std::get<bool Configuration::*>(key.field); };
+  auto text = [&] { return config.*std::get<std::string Configuration::*>(key.field); };
+  switch (key.format) {
     case Format::kNumber:
     case Format::kReportDateFormat:
-      return {spec.name, common::IntToText(number())};
+      return {key.name, common::IntToText(number())};
     case Format::kNumberOrRemoved:
-      if (number() == 0) return {spec.name, std::nullopt};
-      return {spec.name, common::IntToText(number())};
+      if (number() == 0) return {key.name, std::nullopt};
+      return {key.name, common::IntToText(number())};
     case Format::kText:
     case Format::kThreeDigits:
-      return {spec.name, text()};
+      return {key.name, text()};
     case Format::kTextOrRemoved:
-      if (text().empty()) return {spec.name, std::nullopt};
-      return {spec.name, text()};
+      if (text().empty()) return {key.name, std::nullopt};
+      return {key.name, text()};
     case Format::kTrueFalse:
     case Format::kTrueUnlessFalse:
-      return {spec.name, flag() ? "TRUE" : "FALSE"};
+      return {key.name, flag() ? "TRUE" : "FALSE"};
     case Format::kOneZero:
-      return {spec.name, flag() ? "1" : "0"};
+      return {key.name, flag() ? "1" : "0"};
     case Format::kTrueOrRemoved:
-      if (!flag()) return {spec.name, std::nullopt};
-      return {spec.name, "TRUE"};
+      if (!flag()) return {key.name, std::nullopt};
+      return {key.name, "TRUE"};
   }
-  return {spec.name, std::nullopt};
+  return {key.name, std::nullopt};
 }
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
@@ -372,7 +372,7 @@ void ApplySharedSettingsLine(std::string_view raw_line, Configuration* config) {
 
 std::vector<ConfigurationLine> WrittenConfigurationLines(const Configuration& config) {
   std::vector<ConfigurationLine> lines;
-  for (const KeySpec& spec : WrittenKeys()) lines.push_back(WrittenLine(spec, config));
+  for (const KeySpec& key : WrittenKeys()) lines.push_back(WrittenLine(key, config));
   return lines;
 }
 
