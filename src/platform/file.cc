@@ -5,11 +5,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <limits>
 #include <mutex>
 #include <new>
+#include <string>
 #include <thread>
 #include <unordered_map>
 #include <utility>
@@ -225,6 +227,65 @@ bool TakeShareLock(int fd, ShareMode share) {
   return true;
 }
 
+// Makes `path` as a new file that already carries its exclusive share lock when it appears
+// under its name: it is made under a private name in the same directory, locked, and linked into
+// place. Returns the descriptor; -1 when another process made the file first (*made false) or
+// when it cannot be made this way (*made false, *usable false: no hard links, a name too long),
+// with errno set.
+int CreateLockedByLink(const std::string& path, bool* usable) {
+  static std::atomic<unsigned> serial{0};
+  *usable = true;
+  const std::string scratch =
+      path + ".qxnew-" + std::to_string(::getpid()) + "-" + std::to_string(serial.fetch_add(1));
+  int fd = ::open(scratch.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd == -1) {
+    *usable = errno == ENOENT;  // a missing directory fails the plain way just the same
+    return -1;
+  }
+  int error = 0;
+  if (::flock(fd, LOCK_EX | LOCK_NB) == -1 || ::link(scratch.c_str(), path.c_str()) == -1) {
+    error = errno;
+  }
+  ::unlink(scratch.c_str());
+  if (error == 0) return fd;
+  ::close(fd);
+  *usable = error == EEXIST;
+  errno = error;
+  return -1;
+}
+
+// Opens or creates `path` for an unshared open. A file this open creates carries its share lock
+// before any other process can open it by name, as on Windows, where a station opening a table
+// that is being made gets a sharing violation instead of an empty file. *locked tells whether
+// the share lock is already held.
+int OpenOrCreateLocked(const std::string& path, Access access, Disposition disposition,
+                       bool* locked) {
+  const int existing_flags = OpenFlags(access, disposition) & ~O_CREAT;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    *locked = false;
+    int fd = ::open(path.c_str(), existing_flags);
+    if (fd != -1 || errno != ENOENT) {
+      if (fd == -1) FailWithPathErrno(errno, path);
+      return fd;
+    }
+    bool usable = true;
+    fd = CreateLockedByLink(path, &usable);
+    if (fd != -1) {
+      *locked = true;
+      return fd;
+    }
+    if (!usable) break;
+    if (errno == ENOENT) {
+      FailWithPathErrno(errno, path);
+      return -1;
+    }
+  }
+  // Where the file system cannot link, make the file in place as well as it can be done there.
+  int fd = ::open(path.c_str(), OpenFlags(access, disposition), 0666);
+  if (fd == -1) FailWithPathErrno(errno, path);
+  return fd;
+}
+
 // Windows refuses to delete or rename a file that is open without delete sharing, which is how
 // every handle here is opened. A file whose exclusive share lock cannot be had is open.
 bool IsOpenElsewhere(const std::string& path) {
@@ -254,18 +315,22 @@ Handle CreateFile(const std::string& path, Access access, ShareMode share,
     Fail(kErrorPathNotFound);
     return kInvalidHandle;
   }
-  int fd = ::open(path.c_str(), OpenFlags(access, disposition), 0666);
-  if (fd == -1) {
-    FailWithPathErrno(errno, path);
-    return kInvalidHandle;
+  bool locked = false;
+  int fd = -1;
+  if (share == ShareMode::kExclusive && disposition != Disposition::kOpenExisting) {
+    fd = OpenOrCreateLocked(path, access, disposition, &locked);
+  } else {
+    fd = ::open(path.c_str(), OpenFlags(access, disposition), 0666);
+    if (fd == -1) FailWithPathErrno(errno, path);
   }
+  if (fd == -1) return kInvalidHandle;
   struct stat info;
   if (::fstat(fd, &info) == -1 || S_ISDIR(info.st_mode)) {
     ::close(fd);
     Fail(kErrorAccessDenied);
     return kInvalidHandle;
   }
-  bool ready = TakeShareLock(fd, share);
+  bool ready = locked || TakeShareLock(fd, share);
   if (ready && disposition == Disposition::kCreateAlways && ::ftruncate(fd, 0) == -1) {
     ready = Fail(ErrorOfErrno(errno));
   }

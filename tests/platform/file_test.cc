@@ -1,10 +1,16 @@
 #include "platform/file.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstring>
+#include <filesystem>
+#include <iterator>
 #include <string>
 
+#include "platform/directories.h"
 #include "temp_dir.h"
 
 namespace qx::platform {
@@ -112,6 +118,42 @@ TEST_F(FileTest, DispositionsCreateEmptyOrKeep) {
   EXPECT_EQ(FileSize(created), 0);
   CloseHandle(created);
   EXPECT_EQ(OpenShared(dir_ / "MISSING.DAT"), kInvalidHandle);
+}
+
+// A file made without sharing is locked from the moment it has its name, as on Windows: another
+// process that finds it gets a sharing violation until it is closed, never the empty file
+// before its maker wrote it. Nothing but the file itself is left in the directory.
+TEST_F(FileTest, NewUnsharedFileIsNeverSeenBeforeItsMakerLetsGo) {
+  const std::string path = dir_ / "MADE.DAT";
+  for (int round = 0; round < 20; ++round) {
+    ASSERT_TRUE(!FileExists(path) || DeleteFile(path));
+    const pid_t watcher = ::fork();
+    if (watcher == 0) {
+      // Opens the file as soon as it can and reports how long it found it.
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+      while (std::chrono::steady_clock::now() < deadline) {
+        Handle handle = OpenShared(path);
+        if (handle == kInvalidHandle) continue;
+        const int64_t size = FileSize(handle);
+        CloseHandle(handle);
+        ::_exit(size == 10 ? 0 : 1);
+      }
+      ::_exit(2);
+    }
+    Handle maker =
+        CreateFile(path, Access::kReadWrite, ShareMode::kExclusive, Disposition::kCreateAlways);
+    ASSERT_NE(maker, kInvalidHandle);
+    uint32_t done = 0;
+    ASSERT_TRUE(WriteFile(maker, "0123456789", 10, &done));
+    ASSERT_TRUE(CloseHandle(maker));
+    int status = 0;
+    ASSERT_EQ(::waitpid(watcher, &status, 0), watcher);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "round " << round;
+  }
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.path()),
+                          std::filesystem::directory_iterator()),
+            2);  // TABLE.DAT and MADE.DAT
 }
 
 TEST_F(FileTest, ReadsAndWritesAtPositions) {
