@@ -84,16 +84,6 @@ void CloseTables() {
   }
 }
 
-// Runs `step`, keeping the first exception in *first instead of letting it stop the close.
-template <typename Step>
-void CloseStep(std::exception_ptr* first, Step step) {
-  try {
-    step();
-  } catch (const std::exception&) {
-    if (!*first) *first = std::current_exception();
-  }
-}
-
 }  // namespace
 
 PayablesFiles& Payables() {

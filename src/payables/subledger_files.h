@@ -1,6 +1,6 @@
 // The flat-file mechanics that the payables and receivables file sets share: a flat file loaded
 // into a fixed number of zeroed slots (the records beyond the slots kept, so that writing back
-// loses none), and the two default types of an empty type list.
+// loses none), the two default types of an empty type list, and the close that runs every step.
 //
 // Type record, 52 bytes, the same in APTYPE.DAT and ARTYPE.DAT:
 //   OFFSET  SIZE  DESCRIPTION
@@ -11,6 +11,7 @@
 #define QX_PAYABLES_SUBLEDGER_FILES_H_
 
 #include <cstddef>
+#include <exception>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,6 +40,17 @@ struct DefaultType {
 // `second` into them and returns true; otherwise changes nothing and returns false.
 bool FillDefaultTypes(datafiles::FlatFileSlots& types, const DefaultType& first,
                       const DefaultType& second);
+
+// Runs `step` of a file set's close, keeping the first exception in *first instead of letting it
+// stop the steps after it.
+template <typename Step>
+void CloseStep(std::exception_ptr* first, Step step) {
+  try {
+    step();
+  } catch (const std::exception&) {
+    if (!*first) *first = std::current_exception();
+  }
+}
 
 }  // namespace qx::payables
 

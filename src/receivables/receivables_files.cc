@@ -73,16 +73,6 @@ void CloseTable(isam::DataFileHandle* handle) {
   if (*handle != nullptr) datafiles::CloseDataFile(handle);
 }
 
-// Runs `step`, keeping the first exception in *first instead of letting it stop the close.
-template <typename Step>
-void CloseStep(std::exception_ptr* first, Step step) {
-  try {
-    step();
-  } catch (const std::exception&) {
-    if (!*first) *first = std::current_exception();
-  }
-}
-
 }  // namespace
 
 ReceivablesFiles& Receivables() {
@@ -145,27 +135,27 @@ void CloseReceivablesFiles() {
   ReceivablesFiles& open = Receivables();
   for (isam::DataFileHandle* handle :
        {&open.customers, &open.transactions, &open.arfile03, &open.receipts, &open.arfile05}) {
-    CloseStep(&first, [&] { CloseTable(handle); });
+    payables::CloseStep(&first, [&] { CloseTable(handle); });
   }
   ReceivablesFiles files = std::exchange(Receivables(), ReceivablesFiles());
   if (files.info_loaded) {
     info::kLastUseDate.Store(files.info, common::TodayText());
-    CloseStep(&first, [&] { WriteInfo(files.info); });
+    payables::CloseStep(&first, [&] { WriteInfo(files.info); });
   }
   if (files.buffer_loaded) {
-    CloseStep(&first, [&] {
+    payables::CloseStep(&first, [&] {
       datafiles::WriteFlatFile(kReceivablesBufferFile, transaction::kLength,
                                payables::LoadedRecords(files.buffer));
     });
   }
-  CloseStep(&first, ledger::CloseLedgerFiles);
-  CloseStep(&first, [&] { CloseTable(&files.billing); });
+  payables::CloseStep(&first, ledger::CloseLedgerFiles);
+  payables::CloseStep(&first, [&] { CloseTable(&files.billing); });
   if (first) std::rethrow_exception(first);
 }
 
 void EndReceivablesData() {
   std::exception_ptr failure;
-  CloseStep(&failure, CloseReceivablesFiles);
+  payables::CloseStep(&failure, CloseReceivablesFiles);
   isam::ExitEngine();
   if (failure) std::rethrow_exception(failure);
 }
