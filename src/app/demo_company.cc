@@ -169,8 +169,18 @@ class RowDice {
  public:
   explicit RowDice(uint32_t seed) : engine_(seed) {}
   int Below(uint32_t n) { return static_cast<int>(engine_() % n); }
-  std::string DateIn(const std::string& year) { return Date(1 + Below(28), 1 + Below(12), year); }
   std::string Amount() { return Cents(10000 + static_cast<uint64_t>(engine_() % 9990000)); }
+
+  // The date of generated row `i` of `rows` in `year`. An exported file lists its documents in
+  // the order they were issued, so the dates climb with the document numbers over the 336 days
+  // of twelve 28-day months; with random_dates every row draws any of those days instead.
+  std::string RowDate(const DemoCompanyOptions& options, int i, const std::string& year) {
+    constexpr int kDays = 12 * 28;
+    const int day = options.random_dates
+                        ? Below(kDays)
+                        : static_cast<int>(static_cast<int64_t>(i - 1) * kDays / options.rows);
+    return Date(1 + day % 28, 1 + day / 28, year);
+  }
 
  private:
   std::mt19937 engine_;
@@ -225,7 +235,7 @@ std::vector<Row> GeneratedPayablesRows(const DemoCompanyOptions& options, const 
   rows.reserve(static_cast<size_t>(options.rows));
   for (int i = 1; i <= options.rows; ++i) {
     const char* kind = kKinds[i % 4];
-    const std::string date = dice.DateIn(y);
+    const std::string date = dice.RowDate(options, i, y);
     Row row = PayablesRow(date, kind, creditors[static_cast<size_t>(dice.Below(20))].code,
                           Numbered("PV", i, 8), dice.Amount());
     row[7] = dice.Below(3) == 0 ? "5%" : "";
@@ -278,7 +288,7 @@ std::vector<Row> GeneratedReceivablesRows(const DemoCompanyOptions& options, con
   rows.reserve(static_cast<size_t>(options.rows));
   for (int i = 1; i <= options.rows; ++i) {
     const char* kind = kKinds[i % 5];
-    const std::string date = dice.DateIn(y);
+    const std::string date = dice.RowDate(options, i, y);
     Row row = ReceivablesRow(date, kind, Numbered("SV", i, 8),
                              customers[static_cast<size_t>(dice.Below(30))].code, dice.Amount());
     row[7] = dice.Below(3) == 0 ? "5%" : "";

@@ -1,12 +1,15 @@
 // qxdemo: makes a demo company to try the import on.
 //
-//   qxdemo DIR [--rows N] [--seed S]
+//   qxdemo DIR [--rows N] [--seed S] [--random-dates]
 //
 // DIR (created when missing; it must not hold a company yet) gets the payables and receivables
 // settings, a chart of accounts, twenty creditors, thirty customers, and in DIR/samples the
 // files ap_clean.csv and ar_clean.csv, which import cleanly, and ap_failing.csv and
 // ar_failing.csv, whose rows show every validation message. With --rows N the clean files hold
-// N generated rows each, with unique document numbers, for measuring the import.
+// N generated rows each, with unique document numbers, for measuring the import. Their dates
+// climb with the numbers through the year, as in a file exported in issue order; with
+// --random-dates each row takes any day of the year instead, the worst order for the date-led
+// indexes.
 //
 // Exit status: 0 made; 2 a wrong command line or a folder that cannot be used; the data layer's
 // own code when a table cannot be made.
@@ -23,7 +26,7 @@ namespace {
 
 constexpr int kExitFailed = 2;
 
-constexpr char kUsage[] = "usage: qxdemo DIR [--rows N] [--seed S]\n";
+constexpr char kUsage[] = "usage: qxdemo DIR [--rows N] [--seed S] [--random-dates]\n";
 
 // The whole of `text` as a number from 0 to `limit`.
 bool ParseCount(std::string_view text, long limit, long* value) {
@@ -49,6 +52,8 @@ bool ParseOptions(int argc, char** argv, std::string* directory,
     } else if (arg == "--seed" && i + 1 < argc && ParseCount(argv[i + 1], 4294967295L, &value)) {
       options->seed = static_cast<uint32_t>(value);
       ++i;
+    } else if (arg == "--random-dates") {
+      options->random_dates = true;
     } else if (!arg.starts_with("--") && directory->empty()) {
       *directory = arg;
     } else {
