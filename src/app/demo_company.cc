@@ -82,7 +82,7 @@ std::string YearBefore(const std::string& year, int years_back) {
 }
 
 std::string Date(int day, int month, const std::string& year) {
-  char text[9];
+  char text[32];
   std::snprintf(text, sizeof text, "%02d/%02d/", day, month);
   return text + year;
 }

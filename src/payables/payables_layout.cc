@@ -1,6 +1,5 @@
 #include "payables/payables_layout.h"
 
-#include <algorithm>
 
 #include "common/numbers.h"
 #include "datafiles/data_access.h"
@@ -135,15 +134,11 @@ std::string TransactionVatText(std::span<const uint8_t> t) {
 }
 
 std::string PayablesTransactionKey(std::span<const uint8_t> t, int key_number) {
-  std::string key = UncutTransactionKey(t, key_number);
-  key.resize(std::min(key.size(), Apfile02().KeyLength(key_number)));
-  return key;
+  return Apfile02().CutKey(UncutTransactionKey(t, key_number), key_number);
 }
 
 std::string PayablesPaymentKey(std::span<const uint8_t> q, int key_number) {
-  std::string key = UncutPaymentKey(q, key_number);
-  key.resize(std::min(key.size(), Apfile04().KeyLength(key_number)));
-  return key;
+  return Apfile04().CutKey(UncutPaymentKey(q, key_number), key_number);
 }
 
 }  // namespace qx::payables

@@ -3,8 +3,10 @@
 #ifndef QX_PAYABLES_TABLE_DEFINITION_H_
 #define QX_PAYABLES_TABLE_DEFINITION_H_
 
+#include <algorithm>
 #include <cstdint>
 #include <initializer_list>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -30,6 +32,12 @@ struct TableDefinition {
   size_t KeyLength(int key_number) const {
     if (key_number < 1 || key_number > KeyCount()) return 0;
     return indexes[key_number - 1].key_length;
+  }
+
+  // `key` cut to the length of index `key_number`, as the index stores it.
+  std::string CutKey(std::string key, int key_number) const {
+    key.resize(std::min(key.size(), KeyLength(key_number)));
+    return key;
   }
 
   // The 200-byte key-descriptor block: pair i at bytes 2i-2, 2i-1 is (key length, duplicates).

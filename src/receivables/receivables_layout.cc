@@ -1,6 +1,5 @@
 #include "receivables/receivables_layout.h"
 
-#include <algorithm>
 
 #include "common/numbers.h"
 #include "datafiles/data_access.h"
@@ -118,15 +117,11 @@ std::string TransactionVatText(std::span<const uint8_t> t) {
 }
 
 std::string ReceivablesTransactionKey(std::span<const uint8_t> t, int key_number) {
-  std::string key = UncutTransactionKey(t, key_number);
-  key.resize(std::min(key.size(), Arfile02().KeyLength(key_number)));
-  return key;
+  return Arfile02().CutKey(UncutTransactionKey(t, key_number), key_number);
 }
 
 std::string ReceivablesReceiptKey(std::span<const uint8_t> p, int key_number) {
-  std::string key = UncutReceiptKey(p, key_number);
-  key.resize(std::min(key.size(), Arfile04().KeyLength(key_number)));
-  return key;
+  return Arfile04().CutKey(UncutReceiptKey(p, key_number), key_number);
 }
 
 }  // namespace qx::receivables
