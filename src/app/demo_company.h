@@ -49,9 +49,9 @@ struct DemoEntry {
 
 struct DemoCompanyOptions {
   int rows = 0;       // 0: the small clean samples; otherwise this many rows in each clean file
-  uint32_t seed = 1;           // varies the parties, amounts and random dates of generated rows
+  uint32_t seed = 1;  // varies the parties, amounts and random dates of generated rows
   bool random_dates = false;  // generated rows dated at random, not in the order of their numbers
-  std::string year;   // two-digit Buddhist-era year of the year start; empty: this year's
+  std::string year;           // two-digit Buddhist-era year of the year start; empty: this year's
 };
 
 // The chart of accounts of the demo.

@@ -1,6 +1,5 @@
 #include "payables/payables_layout.h"
 
-
 #include "common/numbers.h"
 #include "datafiles/data_access.h"
 

@@ -1,6 +1,5 @@
 #include "receivables/receivables_layout.h"
 
-
 #include "common/numbers.h"
 #include "datafiles/data_access.h"
 

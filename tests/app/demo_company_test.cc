@@ -53,6 +53,39 @@ TEST_F(DemoCompanyTest, GeneratedRowsHaveUniqueNumbersAndImportCleanly) {
   EXPECT_EQ(LiveRecords(receivables::Receivables().transactions), 41);
 }
 
+// Generated rows are dated in the order of their numbers, as an exported file is, and spread
+// over the whole year; with random_dates their dates go back and forth.
+TEST_F(DemoCompanyTest, GeneratedRowsAreDatedInNumberOrderUnlessAskedForRandomDates) {
+  struct Case {
+    bool random_dates;
+    bool in_order;
+  };
+  for (const Case& c : {Case{false, true}, Case{true, false}}) {
+    SCOPED_TRACE(c.random_dates ? "random dates" : "dates in order");
+    DemoCompanyOptions options;
+    options.year = testing::kYear;
+    options.rows = 500;
+    options.random_dates = c.random_dates;
+    const std::string fresh = temp_.Path() + (c.random_dates ? "random" : "ordered");
+    MakeDemoCompany(fresh, options);
+    ImportGrid grid;
+    grid.Load(fresh + "/" + kSamplesFolder + "/" + kPayablesCleanSample);
+    ASSERT_EQ(grid.RowCount(), 501);
+    // dd/mm/yy of one year: month then day orders them.
+    auto month_day = [&](int r) {
+      const std::string_view date = grid.Cell(0, r);
+      return std::string(date.substr(3, 2)) + std::string(date.substr(0, 2));
+    };
+    bool in_order = true;
+    for (int r = 2; r < grid.RowCount(); ++r) in_order &= month_day(r - 1) <= month_day(r);
+    EXPECT_EQ(in_order, c.in_order);
+    if (c.in_order) {
+      EXPECT_EQ(grid.Cell(0, 1).substr(0, 5), "01/01");
+      EXPECT_EQ(grid.Cell(0, 500).substr(3, 2), "12");
+    }
+  }
+}
+
 TEST_F(DemoCompanyTest, HoldsItsEntriesAndRefusesAFolderWithACompany) {
   {
     OpenedCompany opened(company_, false);
