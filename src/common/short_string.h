@@ -21,6 +21,8 @@
 #include <string>
 #include <string_view>
 
+#include "common/byte_order.h"
+
 namespace qx::common {
 
 static_assert(std::endian::native == std::endian::little, "the on-disk forms are little-endian");
@@ -70,31 +72,6 @@ struct ShortStringField {
     ShortString(std::string(text)).Write(record, offset, capacity);
   }
 };
-
-// Reads a signed 32-bit little-endian integer from p[0..3].
-inline int32_t LoadLe32(const uint8_t* p) {
-  return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-                              (static_cast<uint32_t>(p[2]) << 16) |
-                              (static_cast<uint32_t>(p[3]) << 24));
-}
-
-// Writes `value` to p[0..3], little-endian.
-inline void StoreLe32(uint8_t* p, int32_t value) {
-  auto bits = static_cast<uint32_t>(value);
-  p[0] = static_cast<uint8_t>(bits);
-  p[1] = static_cast<uint8_t>(bits >> 8);
-  p[2] = static_cast<uint8_t>(bits >> 16);
-  p[3] = static_cast<uint8_t>(bits >> 24);
-}
-
-// Reads an unsigned 16-bit little-endian integer from p[0..1].
-inline uint16_t LoadLe16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-
-// Writes `value` to p[0..1], little-endian.
-inline void StoreLe16(uint8_t* p, uint16_t value) {
-  p[0] = static_cast<uint8_t>(value);
-  p[1] = static_cast<uint8_t>(value >> 8);
-}
 
 // Reads the 10-byte amount at p[0..9].
 long double LoadAmount(const uint8_t* p);

@@ -38,20 +38,22 @@
 #include <cstring>
 #include <string_view>
 
-#include "isam/byte_order.h"
+#include "common/byte_order.h"
 #include "isam/index_file.h"
 #include "isam/page_pool.h"
 
 namespace qx::isam {
 
 // Entry count of a page.
-inline int PageCount(const uint8_t* page) { return Load16(page); }
+inline int PageCount(const uint8_t* page) { return common::LoadLe16(page); }
 // Sets the entry count of a page.
-inline void SetPageCount(uint8_t* page, int count) { Store16(page, static_cast<uint16_t>(count)); }
+inline void SetPageCount(uint8_t* page, int count) {
+  common::StoreLe16(page, static_cast<uint16_t>(count));
+}
 // Child 0 of a page.
-inline int32_t PageChild0(const uint8_t* page) { return Load32(page + 2); }
+inline int32_t PageChild0(const uint8_t* page) { return common::LoadLe32(page + 2); }
 // Sets child 0 of a page.
-inline void SetPageChild0(uint8_t* page, int32_t child) { Store32(page + 2, child); }
+inline void SetPageChild0(uint8_t* page, int32_t child) { common::StoreLe32(page + 2, child); }
 // Entry i (1-based) of a page whose entries are entry_size bytes.
 inline uint8_t* PageEntry(uint8_t* page, int entry_size, int i) {
   return page + kPageHeaderSize + (i - 1) * entry_size;
@@ -60,12 +62,14 @@ inline const uint8_t* PageEntry(const uint8_t* page, int entry_size, int i) {
   return page + kPageHeaderSize + (i - 1) * entry_size;
 }
 // Fields of an entry.
-inline int32_t EntryReference(const uint8_t* entry) { return Load32(entry); }
-inline int32_t EntryChild(const uint8_t* entry) { return Load32(entry + 4); }
+inline int32_t EntryReference(const uint8_t* entry) { return common::LoadLe32(entry); }
+inline int32_t EntryChild(const uint8_t* entry) { return common::LoadLe32(entry + 4); }
 inline int EntryKeyLength(const uint8_t* entry) { return entry[8]; }
 inline const uint8_t* EntryKey(const uint8_t* entry) { return entry + kEntryOverhead; }
-inline void SetEntryReference(uint8_t* entry, int32_t reference) { Store32(entry, reference); }
-inline void SetEntryChild(uint8_t* entry, int32_t child) { Store32(entry + 4, child); }
+inline void SetEntryReference(uint8_t* entry, int32_t reference) {
+  common::StoreLe32(entry, reference);
+}
+inline void SetEntryChild(uint8_t* entry, int32_t child) { common::StoreLe32(entry + 4, child); }
 
 // Orders two key texts: the first differing byte decides (unsigned), else the shorter is
 // smaller. Returns <0, 0 or >0.

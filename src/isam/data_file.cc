@@ -1,6 +1,6 @@
 #include "isam/data_file.h"
 
-#include "isam/byte_order.h"
+#include "common/byte_order.h"
 #include "isam/engine_status.h"
 
 namespace qx::isam {
@@ -15,20 +15,20 @@ bool LinkInRange(int32_t link, int32_t allocated) {
 }  // namespace
 
 void EncodeDataHeader(const DataHeader& header, uint8_t* out) {
-  Store32(out + 0, header.chain.first_free);
-  Store32(out + 4, header.chain.free_count);
-  Store32(out + 8, header.chain.allocated);
-  Store32(out + 12, header.record_length);
-  Store32(out + 16, header.key_count);
+  common::StoreLe32(out + 0, header.chain.first_free);
+  common::StoreLe32(out + 4, header.chain.free_count);
+  common::StoreLe32(out + 8, header.chain.allocated);
+  common::StoreLe32(out + 12, header.record_length);
+  common::StoreLe32(out + 16, header.key_count);
   out[kModifiedFlagOffset] = 0;
 }
 
 DataHeader DecodeDataHeader(const uint8_t* in) {
   DataHeader header;
-  header.chain.first_free = Load32(in + 0);
-  header.chain.free_count = Load32(in + 4);
-  header.chain.allocated = Load32(in + 8);
-  header.record_length = Load32(in + 12);
+  header.chain.first_free = common::LoadLe32(in + 0);
+  header.chain.free_count = common::LoadLe32(in + 4);
+  header.chain.allocated = common::LoadLe32(in + 8);
+  header.record_length = common::LoadLe32(in + 12);
   header.key_count = in[16];
   header.modified_flag = in[kModifiedFlagOffset] != 0;
   return header;
@@ -50,7 +50,7 @@ bool AllocateSlot(EngineFile& file, SlotChain& chain, SlotPlace place, int32_t* 
   }
   uint8_t link_bytes[4];
   if (!ReadAt(file, place.Of(chain.first_free), 4, link_bytes)) return false;
-  const int32_t link = Load32(link_bytes);
+  const int32_t link = common::LoadLe32(link_bytes);
   if (!LinkInRange(link, chain.allocated)) {
     SetError(kErrConsistency);
     return false;
@@ -64,7 +64,7 @@ bool AllocateSlot(EngineFile& file, SlotChain& chain, SlotPlace place, int32_t* 
 
 bool FreeSlot(EngineFile& file, SlotChain& chain, SlotPlace place, int32_t n) {
   uint8_t link_bytes[4];
-  Store32(link_bytes, chain.first_free);
+  common::StoreLe32(link_bytes, chain.first_free);
   if (!WriteAt(file, place.Of(n), 4, link_bytes)) return false;
   chain.first_free = n;
   ++chain.free_count;

@@ -4,7 +4,6 @@
 #include <new>
 
 #include "isam/btree.h"
-#include "isam/byte_order.h"
 #include "isam/engine_state.h"
 #include "isam/engine_status.h"
 #include "isam/journal.h"

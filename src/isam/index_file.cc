@@ -1,6 +1,6 @@
 #include "isam/index_file.h"
 
-#include "isam/byte_order.h"
+#include "common/byte_order.h"
 #include "isam/engine_status.h"
 
 namespace qx::isam {
@@ -35,27 +35,27 @@ int32_t PageByteSizeFor(int key_len, int page_size) {
 }
 
 void EncodeIndexHeader(const IndexHeader& header, uint8_t* out) {
-  Store32(out + 0, header.chain.first_free);
-  Store32(out + 4, header.chain.free_count);
-  Store32(out + 8, header.chain.allocated);
-  Store32(out + 12, header.page_byte_size);
-  Store32(out + 16, header.root_page);
+  common::StoreLe32(out + 0, header.chain.first_free);
+  common::StoreLe32(out + 4, header.chain.free_count);
+  common::StoreLe32(out + 8, header.chain.allocated);
+  common::StoreLe32(out + 12, header.page_byte_size);
+  common::StoreLe32(out + 16, header.root_page);
   out[20] = header.allow_duplicates ? 1 : 0;
   out[21] = 0;
-  Store32(out + 22, header.entry_count);
-  Store16(out + 26, header.page_size);
+  common::StoreLe32(out + 22, header.entry_count);
+  common::StoreLe16(out + 26, header.page_size);
 }
 
 IndexHeader DecodeIndexHeader(const uint8_t* in) {
   IndexHeader header;
-  header.chain.first_free = Load32(in + 0);
-  header.chain.free_count = Load32(in + 4);
-  header.chain.allocated = Load32(in + 8);
-  header.page_byte_size = Load32(in + 12);
-  header.root_page = Load32(in + 16);
+  header.chain.first_free = common::LoadLe32(in + 0);
+  header.chain.free_count = common::LoadLe32(in + 4);
+  header.chain.allocated = common::LoadLe32(in + 8);
+  header.page_byte_size = common::LoadLe32(in + 12);
+  header.root_page = common::LoadLe32(in + 16);
   header.allow_duplicates = in[20] != 0;
-  header.entry_count = Load32(in + 22);
-  header.page_size = Load16(in + 26);
+  header.entry_count = common::LoadLe32(in + 22);
+  header.page_size = common::LoadLe16(in + 26);
   if (header.page_size == 0) header.page_size = kMaxPageSize;
   return header;
 }

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "isam/byte_order.h"
+#include "common/byte_order.h"
 #include "isam/engine_state.h"
 #include "isam/engine_status.h"
 
@@ -40,7 +40,7 @@ struct JournalReader {
 bool ReplayPage(FileBlock& block, int count, JournalReader& reader) {
   uint8_t word[2];
   if (block.key_count == 0 || !reader.Read(2, word)) return false;
-  const int i = Load16(word);
+  const int i = common::LoadLe16(word);
   if (i < 1 || i > block.key_count) return false;
   IndexDescriptor& index = block.index.at(i);
   if (count > index.header.page_size) return false;
@@ -48,14 +48,14 @@ bool ReplayPage(FileBlock& block, int count, JournalReader& reader) {
   uint8_t record[kMaxPageRecordSize];
   // The page's bytes 4 .. 6 + entries - 1, its number and its child 0.
   if (!reader.Read(2 + entries + 8, record)) return false;
-  const int32_t page = Load32(record + 2 + entries);
+  const int32_t page = common::LoadLe32(record + 2 + entries);
   if (page < 1 ||
       block.index.PagePosition(i, page) + index.header.page_byte_size > reader.index_length) {
     return false;
   }
   uint8_t image[kMaxPageBytes];
-  Store16(image, static_cast<uint16_t>(count));
-  Store32(image + 2, Load32(record + 2 + entries + 4));
+  common::StoreLe16(image, static_cast<uint16_t>(count));
+  common::StoreLe32(image + 2, common::LoadLe32(record + 2 + entries + 4));
   std::memcpy(image + kPageHeaderSize, record + 2, entries);
   return WriteAt(block.index.file, block.index.PagePosition(i, page), kPageHeaderSize + entries,
                  image);
@@ -67,7 +67,7 @@ bool RestoreLink(EngineFile& file, const SlotChain& chain, SlotPlace place, int3
   if (link == kNoLink) return true;
   if (chain.first_free < 1 || chain.first_free > chain.allocated) return false;
   uint8_t bytes[4];
-  Store32(bytes, link);
+  common::StoreLe32(bytes, link);
   return WriteAt(file, place.Of(chain.first_free), 4, bytes);
 }
 
@@ -104,8 +104,8 @@ bool ReplayIndexHeader(FileBlock& block, int i, const uint8_t* image, int32_t li
 bool ReplayHeader(FileBlock& block, JournalReader& reader) {
   uint8_t record[kHeaderRecordSize - 2];
   if (!reader.Read(sizeof record, record)) return false;
-  const int h = Load16(record);
-  const int32_t link = Load32(record + 2 + kHeaderImageSize);
+  const int h = common::LoadLe16(record);
+  const int32_t link = common::LoadLe32(record + 2 + kHeaderImageSize);
   if (h == 0) return ReplayDataHeader(block, record + 2, link);
   if (h > block.key_count) return false;
   return ReplayIndexHeader(block, h, record + 2, link);
@@ -119,7 +119,7 @@ bool ReplayRecords(FileBlock& block, JournalReader& reader, bool* ended_by_marke
     // A word the file cannot hold any more is the end of the journal.
     if (reader.at + 2 > reader.length) return true;
     if (!reader.Read(2, word)) return false;
-    const int kind = Load16(word);
+    const int kind = common::LoadLe16(word);
     if (kind == kJournalEnd) {
       *ended_by_marker = true;
       return true;
@@ -246,11 +246,11 @@ bool DialogJournal::BeforePageChange(int index, int32_t page, const uint8_t* ima
   const int entries = count * block_.index.at(index).entry_size();
   record_.resize(PageRecordSize(count, block_.index.at(index).key_len));
   uint8_t* out = record_.data();
-  Store16(out, static_cast<uint16_t>(count));
-  Store16(out + 2, static_cast<uint16_t>(index));
+  common::StoreLe16(out, static_cast<uint16_t>(count));
+  common::StoreLe16(out + 2, static_cast<uint16_t>(index));
   std::memcpy(out + 4, image + 4, 2 + entries);
-  Store32(out + kPageHeaderSize + entries, page);
-  Store32(out + kPageHeaderSize + entries + 4, PageChild0(image));
+  common::StoreLe32(out + kPageHeaderSize + entries, page);
+  common::StoreLe32(out + kPageHeaderSize + entries + 4, PageChild0(image));
   return Append(out, static_cast<uint32_t>(record_.size()));
 }
 
@@ -279,10 +279,10 @@ bool DialogJournal::Append(const uint8_t* bytes, uint32_t count) {
 
 bool DialogJournal::AppendHeader(int number, const uint8_t* image, int32_t link) {
   uint8_t record[kHeaderRecordSize];
-  Store16(record, kHeaderRecordKind);
-  Store16(record + 2, static_cast<uint16_t>(number));
+  common::StoreLe16(record, kHeaderRecordKind);
+  common::StoreLe16(record + 2, static_cast<uint16_t>(number));
   std::memcpy(record + 4, image, kHeaderImageSize);
-  Store32(record + 4 + kHeaderImageSize, link);
+  common::StoreLe32(record + 4 + kHeaderImageSize, link);
   return Append(record, sizeof record) &&
          (!CommitsByItself(block_) || FlushForBlock(block_, block_.dialog_file));
 }

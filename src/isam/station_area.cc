@@ -6,7 +6,7 @@
 #include <new>
 #include <random>
 
-#include "isam/byte_order.h"
+#include "common/byte_order.h"
 #include "isam/engine_state.h"
 #include "isam/engine_status.h"
 #include "isam/journal.h"
@@ -101,7 +101,7 @@ bool Publish(FileBlock& block, const ChangeBitmap& bits) {
     SetError(kErrNoMemoryForNetwork);
     return false;
   }
-  Store16(buffer.data(), kStationAreaMarker);
+  common::StoreLe16(buffer.data(), kStationAreaMarker);
   uint8_t* area = buffer.data() + 2;
   const size_t slots_bytes = static_cast<size_t>(net.max_station) * s;  // slots 1..max
   if (NamesEveryHeader(bits, block.key_count)) {
@@ -224,7 +224,7 @@ bool RefreshUnderSlot(FileBlock& block, bool already_locked, bool* others_held) 
   head.resize(static_cast<size_t>(slot_at + net.slot_size));
   ChangeBitmap bits{};
   if (ReadAt(block.dialog_file, 0, static_cast<uint32_t>(head.size()), head.data()) &&
-      Load16(head.data() + 1) == kStationAreaMarker) {
+      common::LoadLe16(head.data() + 1) == kStationAreaMarker) {
     std::memcpy(bits.data(), head.data() + slot_at, net.slot_size);
     if (net.reset_pending) {
       bits = AllOnes();
@@ -312,7 +312,7 @@ bool CheckDialogFile(EngineFile& dialog, int key_count, bool shared, DialogState
   uint8_t marker[2];
   if (!ReadAt(dialog, 1, 2, marker)) return false;
   *state = DialogState::kNeedsRecovery;
-  if (Load16(marker) != kStationAreaMarker) return true;
+  if (common::LoadLe16(marker) != kStationAreaMarker) return true;
   const int64_t slot = SlotSizeFor(key_count);
   const int64_t q = (*length - kSlotAreaStart) / slot;
   const bool count_fits = shared ? q > 1 : q == 1;

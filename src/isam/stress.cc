@@ -15,7 +15,7 @@
 #include <set>
 #include <sstream>
 
-#include "isam/byte_order.h"
+#include "common/byte_order.h"
 #include "isam/engine.h"
 #include "isam/table_check.h"
 #include "isam/table_reader.h"
@@ -75,8 +75,8 @@ std::vector<uint8_t> RecordOf(const RecordId& id) {
   std::vector<uint8_t> record(kRecordLength, 0);
   record[4] = kRecordMark;
   record[5] = static_cast<uint8_t>(id.worker);
-  Store32(&record[6], id.sequence);
-  Store32(&record[10], id.version);
+  common::StoreLe32(&record[6], id.sequence);
+  common::StoreLe32(&record[10], id.version);
   for (int i = kFillerAt; i < kRecordLength; ++i) record[i] = FillerByte(id, i);
   return record;
 }
@@ -85,8 +85,8 @@ std::vector<uint8_t> RecordOf(const RecordId& id) {
 bool DecodeRecord(const uint8_t* bytes, RecordId* id) {
   if (bytes[4] != kRecordMark) return false;
   id->worker = bytes[5];
-  id->sequence = Load32(bytes + 6);
-  id->version = Load32(bytes + 10);
+  id->sequence = common::LoadLe32(bytes + 6);
+  id->version = common::LoadLe32(bytes + 10);
   for (int i = kFillerAt; i < kRecordLength; ++i) {
     if (bytes[i] != FillerByte(*id, i)) return false;
   }
@@ -407,7 +407,7 @@ int32_t ReadTable(const StressOptions& options, TableContents* contents) {
     std::vector<uint8_t> bytes(kRecordLength);
     for (int32_t n = 1; n <= info.records_allocated; ++n) {
       GetRecord(handle, n, bytes.data(), false);
-      if (!EngineStatus.ok || Load32(bytes.data()) != 0) continue;
+      if (!EngineStatus.ok || common::LoadLe32(bytes.data()) != 0) continue;
       RecordId id;
       if (!DecodeRecord(bytes.data(), &id)) {
         contents->findings.push_back("record " + std::to_string(n) + " holds no whole record");

@@ -129,7 +129,7 @@ bool TableReader::ReadSlotLink(int32_t n, int32_t* link) const {
   uint8_t bytes[4];
   const int64_t position = static_cast<int64_t>(n) * data_.record_length;
   if (!ReadBytes(data_handle_, data_length_, position, 4, bytes)) return false;
-  *link = Load32(bytes);
+  *link = common::LoadLe32(bytes);
   return true;
 }
 
@@ -137,7 +137,7 @@ bool TableReader::ReadPageLink(int i, int32_t p, int32_t* link) const {
   uint8_t bytes[4];
   const int64_t position = static_cast<int64_t>(p) * section_size_ + indexes_[i - 1].section_offset;
   if (!ReadBytes(index_handle_, index_length_, position, 4, bytes)) return false;
-  *link = Load32(bytes);
+  *link = common::LoadLe32(bytes);
   return true;
 }
 

@@ -69,7 +69,7 @@ class BTreeTest : public EngineTest {
                                                           : check.findings.front());
   }
 
-  int32_t Header(int offset) const { return Load32(ix_.data() + offset); }
+  int32_t Header(int offset) const { return common::LoadLe32(ix_.data() + offset); }
   PageImage Page(int32_t p) const { return ReadPageImage(ix_, kSection, 0, 10, p); }
 
   std::string name_;
@@ -151,8 +151,8 @@ TEST_F(BTreeTest, UnderflowMergesAndTheEmptyRootGivesWay) {
   EXPECT_EQ(Header(22), 62);  // EntryCount
   EXPECT_EQ(Header(4), 2);    // FreeCount: the sibling, then the old root
   EXPECT_EQ(Header(0), 3);    // FirstFree
-  EXPECT_EQ(Load32(ix_.data() + 3 * kSection), 2);
-  EXPECT_EQ(Load32(ix_.data() + 2 * kSection), -1);
+  EXPECT_EQ(common::LoadLe32(ix_.data() + 3 * kSection), 2);
+  EXPECT_EQ(common::LoadLe32(ix_.data() + 2 * kSection), -1);
   const PageImage leaf = Page(1);
   ASSERT_EQ(leaf.count, 62);
   EXPECT_EQ(leaf.entries.front().key, K(2));
@@ -319,31 +319,31 @@ TEST_F(BTreeTest, ReadsATreeWrittenByHand) {
   Close(&handle_);
   const std::string name = dir_.Path("HAND");
   std::vector<uint8_t> dat(27 * 32, 0);
-  Store32(&dat[0], -1);
-  Store32(&dat[8], 26);
-  Store32(&dat[12], 32);
-  Store32(&dat[16], 1);
+  common::StoreLe32(&dat[0], -1);
+  common::StoreLe32(&dat[8], 26);
+  common::StoreLe32(&dat[12], 32);
+  common::StoreLe32(&dat[16], 1);
   testing::WriteWholeFile(name + ".DAT", dat);
   constexpr int kPageBytes = 6 + 4 * 13;
   std::vector<uint8_t> ix(4 * kPageBytes, 0xEE);
   uint8_t* h = ix.data();
-  Store32(h + 0, -1);
-  Store32(h + 4, 0);
-  Store32(h + 8, 3);
-  Store32(h + 12, kPageBytes);
-  Store32(h + 16, 3);
+  common::StoreLe32(h + 0, -1);
+  common::StoreLe32(h + 4, 0);
+  common::StoreLe32(h + 8, 3);
+  common::StoreLe32(h + 12, kPageBytes);
+  common::StoreLe32(h + 16, 3);
   h[20] = 0;
   h[21] = 0;
-  Store32(h + 22, 6);
-  Store16(h + 26, 4);
+  common::StoreLe32(h + 22, 6);
+  common::StoreLe16(h + 26, 4);
   auto page = [&](int p, int32_t child0, std::vector<std::tuple<char, int32_t, int32_t>> e) {
     uint8_t* at = ix.data() + p * kPageBytes;
-    Store16(at, static_cast<uint16_t>(e.size()));
-    Store32(at + 2, child0);
+    common::StoreLe16(at, static_cast<uint16_t>(e.size()));
+    common::StoreLe32(at + 2, child0);
     for (size_t i = 0; i < e.size(); ++i) {
       uint8_t* entry = at + 6 + i * 13;
-      Store32(entry, std::get<1>(e[i]));
-      Store32(entry + 4, std::get<2>(e[i]));
+      common::StoreLe32(entry, std::get<1>(e[i]));
+      common::StoreLe32(entry + 4, std::get<2>(e[i]));
       entry[8] = 1;
       entry[9] = static_cast<uint8_t>(std::get<0>(e[i]));
     }

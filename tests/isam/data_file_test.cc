@@ -54,9 +54,9 @@ TEST_F(DataFileTest, FreedRecordsAreReusedLastInFirstOut) {
   ASSERT_TRUE(EngineStatus.ok);
   FlushFileBlock(handle);
   const std::vector<uint8_t> bytes = ReadWholeFile(data_path_);
-  EXPECT_EQ(Load32(&bytes[0]), 3);  // FirstFree
-  EXPECT_EQ(Load32(&bytes[4]), 2);  // FreeCount
-  EXPECT_EQ(Load32(&bytes[8]), 3);  // RecordsAllocated
+  EXPECT_EQ(common::LoadLe32(&bytes[0]), 3);  // FirstFree
+  EXPECT_EQ(common::LoadLe32(&bytes[4]), 2);  // FreeCount
+  EXPECT_EQ(common::LoadLe32(&bytes[8]), 3);  // RecordsAllocated
   EXPECT_EQ(Slot(3), (std::vector<uint8_t>{2, 0, 0, 0}));
   EXPECT_EQ(Slot(2), (std::vector<uint8_t>{0xFF, 0xFF, 0xFF, 0xFF}));
   EXPECT_EQ(bytes[2 * kLength + 4], 2);  // the rest of a freed record keeps its bytes
@@ -95,7 +95,7 @@ TEST_F(DataFileTest, ReferenceBoundariesGiveTheirErrors) {
   FlushFileBlock(handle);
   GetRecord(handle, 0, record.data(), false);  // slot 0 is the header
   ASSERT_TRUE(EngineStatus.ok);
-  EXPECT_EQ(Load32(record.data() + 8), 2);
+  EXPECT_EQ(common::LoadLe32(record.data() + 8), 2);
   PutRecord(handle, 2, record.data(), false);
   EXPECT_TRUE(EngineStatus.ok);
   Close(&handle);

@@ -206,9 +206,9 @@ TEST_F(FileBlockTest, LeftoverDialogFileIsClearedAndDeletedJournalIsKept) {
   const std::string name = dir_.Path("J");
   Make(name, 32, {{4, false}});
   std::vector<uint8_t> station_area(3 + 1001, 0);
-  Store16(&station_area[1], 2000);
+  common::StoreLe16(&station_area[1], 2000);
   std::vector<uint8_t> single_slot(3 + 1, 0);
-  Store16(&single_slot[1], 2000);
+  common::StoreLe16(&single_slot[1], 2000);
   std::vector<uint8_t> journal = {0, 0xE8, 0x03, 0, 0};  // a header record (1000)
   const struct {
     const char* what;

@@ -39,14 +39,14 @@ TEST_F(IndexFileTest, NewIndexFileIsSectionZeroWithTheHeaders) {
   } headers[] = {{0, 1184, 0}, {1184, 2424, 1}};
   for (const auto& h : headers) {
     const uint8_t* p = ix.data() + h.offset;
-    EXPECT_EQ(Load32(p + 0), -1);  // FirstFree
-    EXPECT_EQ(Load32(p + 4), 0);   // FreeCount
-    EXPECT_EQ(Load32(p + 8), 0);   // PagesAllocated
-    EXPECT_EQ(Load32(p + 12), h.page_byte_size);
-    EXPECT_EQ(Load32(p + 16), 0);  // RootPage
+    EXPECT_EQ(common::LoadLe32(p + 0), -1);  // FirstFree
+    EXPECT_EQ(common::LoadLe32(p + 4), 0);   // FreeCount
+    EXPECT_EQ(common::LoadLe32(p + 8), 0);   // PagesAllocated
+    EXPECT_EQ(common::LoadLe32(p + 12), h.page_byte_size);
+    EXPECT_EQ(common::LoadLe32(p + 16), 0);  // RootPage
     EXPECT_EQ(p[20], h.duplicates);
-    EXPECT_EQ(Load32(p + 22), 0);  // EntryCount
-    EXPECT_EQ(Load16(p + 26), 62);
+    EXPECT_EQ(common::LoadLe32(p + 22), 0);  // EntryCount
+    EXPECT_EQ(common::LoadLe16(p + 26), 62);
     for (int64_t i = 28; i < h.page_byte_size; ++i) ASSERT_EQ(p[i], 0) << h.offset + i;
   }
   EXPECT_EQ(PageByteSizeFor(10, 62), 1184);
@@ -60,10 +60,10 @@ TEST_F(IndexFileTest, FirstKeyAllocatesPageOneInANewSection) {
   const std::vector<uint8_t> ix = ReadWholeFile(ix_path_);
   ASSERT_EQ(ix.size(), static_cast<size_t>(2 * kSection));
   const uint8_t* header = ix.data() + 1184;
-  EXPECT_EQ(Load32(header + 8), 1);      // PagesAllocated
-  EXPECT_EQ(Load32(header + 16), 1);     // RootPage
-  EXPECT_EQ(Load32(header + 22), 1);     // EntryCount
-  EXPECT_EQ(Load32(ix.data() + 16), 0);  // index 1 untouched
+  EXPECT_EQ(common::LoadLe32(header + 8), 1);      // PagesAllocated
+  EXPECT_EQ(common::LoadLe32(header + 16), 1);     // RootPage
+  EXPECT_EQ(common::LoadLe32(header + 22), 1);     // EntryCount
+  EXPECT_EQ(common::LoadLe32(ix.data() + 16), 0);  // index 1 untouched
   // Page 1 of index 2 lies at 3608 + 1184 = 4792.
   const PageImage page = ReadPageImage(ix, kSection, 1184, 30, 1);
   EXPECT_EQ(kSection + 1184, 4792);

@@ -18,7 +18,7 @@
 #include <utility>
 #include <vector>
 
-#include "isam/byte_order.h"
+#include "common/byte_order.h"
 #include "isam/engine.h"
 #include "isam/engine_state.h"
 #include "isam/lock_registry.h"
@@ -73,13 +73,13 @@ inline void PatchFile(const std::string& path, int64_t offset, const std::vector
 
 inline void Patch32(const std::string& path, int64_t offset, int32_t value) {
   std::vector<uint8_t> bytes(4);
-  Store32(bytes.data(), value);
+  common::StoreLe32(bytes.data(), value);
   PatchFile(path, offset, bytes);
 }
 
 inline void Patch16(const std::string& path, int64_t offset, uint16_t value) {
   std::vector<uint8_t> bytes(2);
-  Store16(bytes.data(), value);
+  common::StoreLe16(bytes.data(), value);
   PatchFile(path, offset, bytes);
 }
 
@@ -116,12 +116,12 @@ inline PageImage ReadPageImage(const std::vector<uint8_t>& ix, int64_t section_s
                                int64_t section_offset, int key_len, int32_t page) {
   const uint8_t* p = ix.data() + page * section_size + section_offset;
   PageImage image;
-  image.count = Load16(p);
-  image.child0 = Load32(p + 2);
+  image.count = common::LoadLe16(p);
+  image.child0 = common::LoadLe32(p + 2);
   for (int i = 0; i < image.count; ++i) {
     const uint8_t* e = p + 6 + i * (key_len + 9);
-    image.entries.push_back(
-        {Load32(e), Load32(e + 4), std::string(reinterpret_cast<const char*>(e + 9), e[8])});
+    image.entries.push_back({common::LoadLe32(e), common::LoadLe32(e + 4),
+                             std::string(reinterpret_cast<const char*>(e + 9), e[8])});
   }
   return image;
 }

@@ -47,10 +47,10 @@ std::string CheckFindings(const std::string& name) {
 // A header record: 1000, h, the 28-byte image, the link.
 std::vector<uint8_t> HeaderRecord(int h, const uint8_t* image, int32_t link) {
   std::vector<uint8_t> record(kHeaderRecordSize);
-  Store16(&record[0], kHeaderRecordKind);
-  Store16(&record[2], static_cast<uint16_t>(h));
+  common::StoreLe16(&record[0], kHeaderRecordKind);
+  common::StoreLe16(&record[2], static_cast<uint16_t>(h));
   std::memcpy(&record[4], image, kHeaderImageSize);
-  Store32(&record[4 + kHeaderImageSize], link);
+  common::StoreLe32(&record[4 + kHeaderImageSize], link);
   return record;
 }
 
@@ -124,8 +124,8 @@ TEST_F(JournalTest, RecordsHaveTheirSizesAndLayouts) {
   // A page of 3 entries of KeyLen 10, with a child 0 whose two halves differ.
   uint8_t page[6 + 3 * 19];
   for (size_t i = 0; i < sizeof page; ++i) page[i] = static_cast<uint8_t>(0x40 + i);
-  Store16(page, 3);
-  Store32(page + 2, 0x0A0B0C0D);
+  common::StoreLe16(page, 3);
+  common::StoreLe32(page + 2, 0x0A0B0C0D);
   DialogJournal& journal = *handle->journal;
   journal.BeginOperation();
   ASSERT_TRUE(journal.BeforePageChange(2, 5, page));
@@ -133,12 +133,12 @@ TEST_F(JournalTest, RecordsHaveTheirSizesAndLayouts) {
   std::vector<uint8_t> dia = ReadWholeFile(name + ".DIA");
   ASSERT_EQ(dia.size(), 1u + 71u);
   const uint8_t* record = dia.data() + 1;
-  EXPECT_EQ(Load16(record), 3);
-  EXPECT_EQ(Load16(record + 2), 2);  // the index number over the low half of child 0
+  EXPECT_EQ(common::LoadLe16(record), 3);
+  EXPECT_EQ(common::LoadLe16(record + 2), 2);  // the index number over the low half of child 0
   EXPECT_EQ(std::vector<uint8_t>(record + 4, record + 63),
             std::vector<uint8_t>(page + 4, page + 63));
-  EXPECT_EQ(Load32(record + 63), 5);
-  EXPECT_EQ(Load32(record + 67), 0x0A0B0C0D);
+  EXPECT_EQ(common::LoadLe32(record + 63), 5);
+  EXPECT_EQ(common::LoadLe32(record + 67), 0x0A0B0C0D);
 
   ASSERT_TRUE(journal.AppendIndexHeader(1, handle->index.at(1).header, 9));
   ASSERT_TRUE(journal.AppendDataHeader(handle->data, kNoLink));
@@ -200,7 +200,7 @@ TEST_F(JournalTest, AReplayedHeaderRecordRestoresTheHeaderExactly) {
                                    file.begin() + c.header_at + c.header_size),
               std::vector<uint8_t>(c.record.begin() + 4, c.record.begin() + 4 + c.header_size));
     if (c.link_at >= 0) {
-      EXPECT_EQ(Load32(file.data() + c.link_at), 77);
+      EXPECT_EQ(common::LoadLe32(file.data() + c.link_at), 77);
     }
     if (c.file == ".IX") {
       EXPECT_EQ(handle->index.at(2).header.entry_count, 7);
@@ -225,10 +225,10 @@ TEST_F(JournalTest, DamagedJournalsGive10180AndSoundOnesReplay) {
   empty.key_count = 2;
   EncodeDataHeader(empty, sound);
   std::vector<uint8_t> page_record(PageRecordSize(1, 10), 0);
-  Store16(&page_record[0], 1);
-  Store16(&page_record[2], 1);
+  common::StoreLe16(&page_record[0], 1);
+  common::StoreLe16(&page_record[2], 1);
   std::vector<uint8_t> page_of_index_3 = page_record;
-  Store16(&page_of_index_3[2], 3);
+  common::StoreLe16(&page_of_index_3[2], 3);
   std::vector<uint8_t> page_number_0 = page_record;  // its page number is 0
   const struct {
     const char* what;
@@ -424,7 +424,7 @@ TEST_F(JournalTest, AnyDialogFileGivesAnErrorOrAReplayNeverACrash) {
     for (uint8_t& b : dialog) b = static_cast<uint8_t>(random() % 4 == 0 ? random() : random() % 4);
     // Plausible record kinds at plausible places, so replays get past the first word.
     for (size_t at = 1; at + 2 <= dialog.size(); at += 2 + random() % 40) {
-      Store16(&dialog[at], words[random() % std::size(words)]);
+      common::StoreLe16(&dialog[at], words[random() % std::size(words)]);
     }
     WriteWholeFile(name + ".DIA", dialog);
     const bool network = random() % 2 == 0;

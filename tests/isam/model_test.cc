@@ -194,9 +194,9 @@ TEST_F(ModelTest, RandomOperationsMatchTheModelThroughGrowthAndShrinkage) {
   int64_t offset = 0;
   for (const IndexShape& shape : kIndexes) {
     const uint8_t* header = ix.data() + offset;
-    EXPECT_EQ(Load32(header + 16), 0);                  // RootPage: the tree collapsed to nothing
-    EXPECT_EQ(Load32(header + 22), 0);                  // EntryCount
-    EXPECT_EQ(Load32(header + 4), Load32(header + 8));  // every page is free
+    EXPECT_EQ(common::LoadLe32(header + 16), 0);  // RootPage: the tree collapsed to nothing
+    EXPECT_EQ(common::LoadLe32(header + 22), 0);  // EntryCount
+    EXPECT_EQ(common::LoadLe32(header + 4), common::LoadLe32(header + 8));  // every page is free
     offset += 62 * shape.key_len + 564;
   }
 }

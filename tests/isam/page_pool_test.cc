@@ -70,10 +70,10 @@ TEST_F(PagePoolTest, TakingTheLeastRecentlyUsedBufferWritesItsDirtyPageFirst) {
   EXPECT_EQ(pool_->FindCached(file_, 1, 2), nullptr);
   const std::vector<uint8_t> ix = ReadWholeFile(file_.file.name);
   const uint8_t* written = ix.data() + 2 * kSection;
-  EXPECT_EQ(Load16(written), 1);
+  EXPECT_EQ(common::LoadLe16(written), 1);
   EXPECT_EQ(written[6 + 9], 'b');
   // Nothing else was written: page 1 of index 2 is still the zeros of its new section.
-  EXPECT_EQ(Load16(ix.data() + kSection + 1184), 0);
+  EXPECT_EQ(common::LoadLe16(ix.data() + kSection + 1184), 0);
 
   PageBuffer* again = pool_->GetPage(file_, 1, 2);  // read back from the disk
   ASSERT_NE(again, nullptr);
@@ -90,7 +90,7 @@ TEST_F(PagePoolTest, AWriteCoversOnlyTheEntriesInUse) {
   EXPECT_NE(pool_->FindCached(file_, 1, 1), nullptr);  // written pages stay cached
   const std::vector<uint8_t> ix = ReadWholeFile(file_.file.name);
   const uint8_t* page = ix.data() + kSection;
-  EXPECT_EQ(Load16(page), 2);
+  EXPECT_EQ(common::LoadLe16(page), 2);
   EXPECT_EQ(page[6 + 4 * kEntry + 10], '5');  // entry 5 of the older write is still there
   ASSERT_TRUE(pool_->WriteDirtyPages(file_, true));
   EXPECT_EQ(pool_->FindCached(file_, 1, 1), nullptr);

@@ -255,11 +255,11 @@ TEST_F(StationAreaTest, ADialogFileThatLostItsMarkerIsRebuiltAtTheNextRefresh) {
   // The before-image of the second add: one record allocated.
   std::vector<uint8_t> journal = {0, 0xE8, 0x03, 0, 0};
   journal.resize(journal.size() + kHeaderImageSize + 4, 0);
-  Store32(&journal[5], -1);
-  Store32(&journal[13], 1);
-  Store32(&journal[17], kLength);
-  Store32(&journal[21], 1);
-  Store32(&journal[33], kNoLink);
+  common::StoreLe32(&journal[5], -1);
+  common::StoreLe32(&journal[13], 1);
+  common::StoreLe32(&journal[17], kLength);
+  common::StoreLe32(&journal[21], 1);
+  common::StoreLe32(&journal[33], kNoLink);
   std::vector<uint8_t> zeros = area;
   zeros[1] = zeros[2] = 0;
   const struct {

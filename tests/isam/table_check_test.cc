@@ -50,8 +50,8 @@ class TableCheckTest : public EngineTest {
     Close(&handle);
     dat_ = ReadWholeFile(name_ + ".DAT");
     ix_ = ReadWholeFile(name_ + ".IX");
-    root_ = Load32(ix_.data() + 16);
-    leaf_ = Load32(ix_.data() + root_ * kSection + 2);
+    root_ = common::LoadLe32(ix_.data() + 16);
+    leaf_ = common::LoadLe32(ix_.data() + root_ * kSection + 2);
   }
 
   void Restore() {
@@ -165,16 +165,16 @@ TEST_F(TableCheckTest, DamageIsFoundAndTheEngineRefusesInsteadOfCrashing) {
 TEST_F(TableCheckTest, DescentDeeperThanEightLevelsIsRefused) {
   // Ten pages, each of no entries leading to the next, and a leaf of one entry at the bottom.
   std::vector<uint8_t> ix(11 * kSection, 0);
-  Store32(ix.data() + 0, -1);
-  Store32(ix.data() + 8, 10);
-  Store32(ix.data() + 12, 1184);
-  Store32(ix.data() + 16, 1);
-  Store32(ix.data() + 22, 1);
-  Store16(ix.data() + 26, 62);
-  for (int p = 1; p < 10; ++p) Store32(ix.data() + p * kSection + 2, p + 1);
+  common::StoreLe32(ix.data() + 0, -1);
+  common::StoreLe32(ix.data() + 8, 10);
+  common::StoreLe32(ix.data() + 12, 1184);
+  common::StoreLe32(ix.data() + 16, 1);
+  common::StoreLe32(ix.data() + 22, 1);
+  common::StoreLe16(ix.data() + 26, 62);
+  for (int p = 1; p < 10; ++p) common::StoreLe32(ix.data() + p * kSection + 2, p + 1);
   uint8_t* leaf = ix.data() + 10 * kSection;
-  Store16(leaf, 1);
-  Store32(leaf + 6, 1);
+  common::StoreLe16(leaf, 1);
+  common::StoreLe32(leaf + 6, 1);
   leaf[6 + 8] = 1;
   leaf[6 + 9] = 'A';
   WriteWholeFile(name_ + ".IX", ix);
