@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -14,6 +15,7 @@
 #include <random>
 #include <set>
 #include <sstream>
+#include <utility>
 
 #include "common/byte_order.h"
 #include "isam/engine.h"
@@ -519,12 +521,29 @@ bool MakeStressTable(const std::string& table, std::vector<std::string>* lines) 
   return made == 0;
 }
 
-int64_t LogLines(const std::string& path) {
-  std::ifstream in(path);
-  int64_t lines = 0;
-  for (std::string line; std::getline(in, line);) ++lines;
-  return lines;
-}
+// Counts the lines of a log that a worker is still writing, reading only what is new since the
+// last count, so that watching a long log stays cheap.
+class LogLineCounter {
+ public:
+  explicit LogLineCounter(std::string path) : path_(std::move(path)) {}
+
+  int64_t Count() {
+    std::ifstream in(path_, std::ios::binary);
+    if (!in) return lines_;
+    in.seekg(offset_);
+    char buffer[4096];
+    while (in.read(buffer, sizeof buffer), in.gcount() > 0) {
+      lines_ += std::count(buffer, buffer + in.gcount(), '\n');
+      offset_ += in.gcount();
+    }
+    return lines_;
+  }
+
+ private:
+  std::string path_;
+  std::streamoff offset_ = 0;
+  int64_t lines_ = 0;
+};
 
 // A worker's exit status, or 128 + the signal that ended it.
 int StatusOf(int wait_status) {
@@ -535,13 +554,14 @@ int StatusOf(int wait_status) {
 // worker ended by itself first.
 void KillAt(pid_t victim, const std::string& log, int64_t lines, std::mt19937_64& random,
             int* status) {
+  LogLineCounter counter(log);
   for (;;) {
     int wait_status = 0;
     if (waitpid(victim, &wait_status, WNOHANG) == victim) {
       *status = StatusOf(wait_status);
       return;
     }
-    if (LogLines(log) >= lines) break;
+    if (counter.Count() >= lines) break;
     usleep(200);
   }
   usleep(static_cast<useconds_t>(random() % 2000));
@@ -576,8 +596,9 @@ std::vector<int> RunWorkers(const StressOptions& options, std::vector<std::strin
   if (options.kill_one && !pids.empty()) {
     std::mt19937_64 random(options.seed ^ 0x9E3779B97F4A7C15ull);
     const size_t victim = random() % pids.size();
+    // In the first half of its work, so the victim is still changing the table when it dies.
     const int64_t after =
-        1 + static_cast<int64_t>(random() % std::max<int64_t>(1, options.operations));
+        1 + static_cast<int64_t>(random() % std::max<int64_t>(1, options.operations / 2));
     lines->push_back("worker " + std::to_string(victim + 1) + " is to be killed after " +
                      std::to_string(after) + " log lines");
     KillAt(pids[victim], LogName(options.table, static_cast<int>(victim) + 1), after, random,

@@ -49,7 +49,8 @@ struct StressOptions {
   int64_t operations = 100;  // per process
   uint64_t seed = 1;
   bool save_mode = false;
-  bool kill_one = false;  // SIGKILL one worker at a random moment, as a station losing power
+  bool kill_one = false;  // SIGKILL one worker at a random moment of the first half of its work,
+                          // as a station losing power
 };
 
 struct StressResult {
