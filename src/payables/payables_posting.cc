@@ -33,19 +33,11 @@ void AddDocumentTotals(const PayablesTransaction& t, long double vat) {
 }  // namespace
 
 PostOutcome PostPayablesTransaction(const PayablesTransaction& t) {
-  const PayablesFiles& files = Payables();
-  const std::string k3 = PayablesTransactionKey(t, 3);
   const long double vat = common::AmountOrPercentDifference(TransactionVatText(t), true,
                                                             transaction::kNetAmount.Load(t));
-  int32_t reference = 0;
-  datafiles::FindDataKey(files.transactions, 3, &reference, k3);
-  if (datafiles::DataOk) {
-    datafiles::DataOk = false;
-    return PostOutcome::kSkipped;
-  }
-  datafiles::AddDataRecord(files.transactions, PayablesTransactionKey, Apfile02().KeyCount(),
-                           &reference, t);
-  if (!datafiles::DataOk) return PostOutcome::kNotAdded;
+  const PostOutcome added =
+      AddNewDocument(Payables().transactions, PayablesTransactionKey, Apfile02().KeyCount(), t);
+  if (added != PostOutcome::kPosted) return added;
   if (transaction::kKind.Load(t) != kOnCredit) AddPaymentRecord(BuildPaymentRecord(t));
   AddDocumentTotals(t, vat);
   datafiles::DataOk = true;

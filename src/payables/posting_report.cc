@@ -19,6 +19,18 @@ bool PostingReport::Note(int r, PostOutcome outcome) {
   return false;
 }
 
+PostOutcome AddNewDocument(isam::DataFileHandle handle, const datafiles::KeyTextFunction& key_text,
+                           int key_count, std::span<const uint8_t> t) {
+  int32_t reference = 0;
+  datafiles::FindDataKey(handle, 3, &reference, key_text(t, 3));
+  if (datafiles::DataOk) {
+    datafiles::DataOk = false;
+    return PostOutcome::kSkipped;
+  }
+  datafiles::AddDataRecord(handle, key_text, key_count, &reference, t);
+  return datafiles::DataOk ? PostOutcome::kPosted : PostOutcome::kNotAdded;
+}
+
 std::string SkippedRowsMessage(std::span<const int> rows) {
   if (rows.empty()) return "";
   static const std::string kOpening = common::Tis("ไม่ได้นำเข้ารายการต่อไปนี้ เนื่องจากเลขที่ใบกำกับซ้ำกัน: ");

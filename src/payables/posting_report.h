@@ -5,9 +5,12 @@
 #ifndef QX_PAYABLES_POSTING_REPORT_H_
 #define QX_PAYABLES_POSTING_REPORT_H_
 
+#include <cstdint>
 #include <span>
 #include <string>
 #include <vector>
+
+#include "datafiles/data_access.h"
 
 namespace qx::payables {
 
@@ -25,6 +28,12 @@ struct PostingReport {
   // Notes the outcome of row `r`; returns false when the pass must stop there.
   bool Note(int r, PostOutcome outcome);
 };
+
+// Adds the document `t` to the transactions table `handle` with its keys 1..key_count, unless
+// its key 3, the document number, is on file already. kPosted when it was added, with DataOk
+// set; kSkipped (DataOk clear) when the number was on file; kNotAdded when the add failed.
+PostOutcome AddNewDocument(isam::DataFileHandle handle, const datafiles::KeyTextFunction& key_text,
+                           int key_count, std::span<const uint8_t> t);
 
 // "ไม่ได้นำเข้ารายการต่อไปนี้ เนื่องจากเลขที่ใบกำกับซ้ำกัน: " followed by "#r" for each row,
 // joined by ", "; empty when there is no row.

@@ -32,19 +32,11 @@ void AddDocumentTotals(const ReceivablesTransaction& t, long double vat) {
 }  // namespace
 
 PostOutcome PostReceivablesTransaction(const ReceivablesTransaction& t) {
-  const ReceivablesFiles& files = Receivables();
-  const std::string k3 = ReceivablesTransactionKey(t, 3);
   const long double vat = common::AmountOrPercentDifference(TransactionVatText(t), true,
                                                             transaction::kNetAmount.Load(t));
-  int32_t reference = 0;
-  datafiles::FindDataKey(files.transactions, 3, &reference, k3);
-  if (datafiles::DataOk) {
-    datafiles::DataOk = false;
-    return PostOutcome::kSkipped;
-  }
-  datafiles::AddDataRecord(files.transactions, ReceivablesTransactionKey, Arfile02().KeyCount(),
-                           &reference, t);
-  if (!datafiles::DataOk) return PostOutcome::kNotAdded;
+  const PostOutcome added = payables::AddNewDocument(
+      Receivables().transactions, ReceivablesTransactionKey, Arfile02().KeyCount(), t);
+  if (added != PostOutcome::kPosted) return added;
   if (transaction::kKind.Load(t) != kInvoice) AddReceiptRecord(BuildReceiptRecord(t));
   AddDocumentTotals(t, vat);
   datafiles::DataOk = true;
