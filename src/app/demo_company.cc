@@ -402,7 +402,7 @@ class InDirectory {
  public:
   explicit InDirectory(const std::string& directory) : previous_(platform::CurrentDirectory()) {
     if (!platform::SetCurrentDirectory(directory)) {
-      throw std::runtime_error(directory + ": cannot be entered.");
+      throw std::runtime_error(common::PathForMessage(directory) + ": cannot be entered.");
     }
   }
   ~InDirectory() { platform::SetCurrentDirectory(previous_); }
@@ -493,7 +493,7 @@ void WriteSample(const std::string& name, const std::string& bytes) {
   const std::string path = std::string(kSamplesFolder) + "/" + name;
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (!out.flush()) throw std::runtime_error(path + ": cannot be written.");
+  if (!out.flush()) throw std::runtime_error(common::PathForMessage(path) + ": cannot be written.");
 }
 
 void WriteSamples(const DemoCompanyOptions& options) {
@@ -600,12 +600,12 @@ std::string ReceivablesFailingCsv(const DemoCompanyOptions& options) {
 
 void MakeDemoCompany(const std::string& directory, const DemoCompanyOptions& options) {
   if (!platform::ForceDirectories(directory)) {
-    throw std::runtime_error(directory + ": cannot be created.");
+    throw std::runtime_error(common::PathForMessage(directory) + ": cannot be created.");
   }
   InDirectory in_company(directory);
   if (platform::FileExists(payables::kPayablesInfoFile) ||
       platform::FileExists(receivables::kReceivablesInfoFile)) {
-    throw std::runtime_error(directory +
+    throw std::runtime_error(common::PathForMessage(directory) +
                              ": already holds a company; make the demo in a new or empty folder.");
   }
   const std::string year = DemoYear(options);

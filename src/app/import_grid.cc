@@ -10,6 +10,8 @@
 #include <system_error>
 #include <utility>
 
+#include "common/cp874.h"
+
 namespace qx::app {
 
 namespace {
@@ -242,7 +244,7 @@ class GridBuilder {
   }
 
   [[noreturn]] void TooLarge() const {
-    throw std::runtime_error("File too large to load: " + source_);
+    throw std::runtime_error("File too large to load: " + common::PathForMessage(source_));
   }
 
   ImportGrid* grid_;
@@ -262,11 +264,11 @@ ImportGrid& ImportGrid::operator=(ImportGrid&&) noexcept = default;
 void ImportGrid::Load(const std::string& path) {
   std::error_code error;
   if (std::filesystem::is_directory(path, error)) {
-    throw std::runtime_error("Cannot open file " + path);
+    throw std::runtime_error("Cannot open file " + common::PathForMessage(path));
   }
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"),
                                                        &std::fclose);
-  if (!file) throw std::runtime_error("Cannot open file " + path);
+  if (!file) throw std::runtime_error("Cannot open file " + common::PathForMessage(path));
 
   ImportGrid grid;
   // Cells never hold more bytes than the file but for vertical tabs, so one reservation
@@ -280,7 +282,8 @@ void ImportGrid::Load(const std::string& path) {
   while ((count = std::fread(block.data(), 1, block.size(), file.get())) > 0) {
     builder.Feed(std::string_view(block.data(), count));
   }
-  if (std::ferror(file.get())) throw std::runtime_error("Cannot read file " + path);
+  if (std::ferror(file.get()))
+    throw std::runtime_error("Cannot read file " + common::PathForMessage(path));
   builder.Finish();
   *this = std::move(grid);
 }

@@ -112,7 +112,8 @@ class DataSession {
 // The run-time's message for a company directory that cannot be entered.
 std::string EnterFailureMessage(const std::string& directory, int error) {
   const int code = error == EACCES ? 5 : 3;  // access denied, else path not found
-  return directory + ": cannot be entered (I/O error " + common::IntToText(code) + ").";
+  return common::PathForMessage(directory) + ": cannot be entered (I/O error " +
+         common::IntToText(code) + ").";
 }
 
 bool HeaderAccepted(const ImportKind& kind, const ImportGrid& grid) {

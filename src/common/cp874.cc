@@ -111,6 +111,19 @@ std::optional<std::string> Utf8ToCp874(std::string_view utf8) {
   return out;
 }
 
+std::string PathForMessage(std::string_view path) {
+  std::string out;
+  out.reserve(path.size());
+  size_t pos = 0;
+  while (pos < path.size()) {
+    const std::optional<char32_t> code_point = DecodeUtf8(path, &pos);
+    if (!code_point) ++pos;
+    const std::optional<uint8_t> byte = code_point ? CodePointToCp874(*code_point) : std::nullopt;
+    out.push_back(byte ? static_cast<char>(*byte) : '?');
+  }
+  return out;
+}
+
 std::string Tis(std::string_view utf8) {
   std::optional<std::string> text = Utf8ToCp874(utf8);
   if (!text) {

@@ -32,6 +32,11 @@ std::string Cp874ToUtf8(std::string_view text);
 // no code page 874 form. A text is never converted in part.
 std::optional<std::string> Utf8ToCp874(std::string_view utf8);
 
+// A file-system path (UTF-8) as code page 874 text for a message: every character the code page
+// has is kept, and each other character or invalid byte shows as "?". Messages are code page
+// 874 throughout, so a path put into one as it stands would reach the screen garbled.
+std::string PathForMessage(std::string_view path);
+
 // The code page 874 form of one of the system's own texts written in UTF-8 in the source. The
 // text must be convertible: a text that is not stops the program, as that is a fault in the
 // program itself.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "common/cp874.h"
 #include "common/numbers.h"
 #include "platform/file.h"
 
@@ -42,7 +43,8 @@ class FileCloser {
       what = "has a damaged length";
       break;
   }
-  throw FlatFileError(path + ": " + what + " (I/O error " + common::IntToText(os_error) + ").",
+  throw FlatFileError(common::PathForMessage(path) + ": " + what + " (I/O error " +
+                          common::IntToText(os_error) + ").",
                       failure, os_error);
 }
 
@@ -87,8 +89,8 @@ std::vector<FlatRecord> ReadRecords(const std::string& path, Handle handle, size
   if (size < 0) Fail(path, FlatFileFailure::kRead, platform::LastError());
   const auto length = static_cast<size_t>(size);
   if (length % record_length != 0) {
-    throw FlatFileError(path + ": its length of " + common::IntToText(size) +
-                            " bytes is not a whole number of " +
+    throw FlatFileError(common::PathForMessage(path) + ": its length of " +
+                            common::IntToText(size) + " bytes is not a whole number of " +
                             common::IntToText(static_cast<int64_t>(record_length)) +
                             "-byte records; the file is damaged and was left as it is.",
                         FlatFileFailure::kLength, 0);

@@ -3,6 +3,7 @@
 #include <thread>
 #include <utility>
 
+#include "common/cp874.h"
 #include "common/numbers.h"
 #include "platform/file.h"
 
@@ -30,7 +31,8 @@ auto WhileHeld(const std::string& path, Attempt attempt) {
       if (!HeldByAnother(error)) throw;
       if (std::chrono::steady_clock::now() >= give_up_at) {
         throw datafiles::FlatFileError(
-            path + ": another program holds the file; it could not be used (I/O error " +
+            common::PathForMessage(path) +
+                ": another program holds the file; it could not be used (I/O error " +
                 common::IntToText(error.os_error()) + ").",
             error.failure(), error.os_error());
       }

@@ -60,6 +60,7 @@ TEST_F(BatchTest, RunsThatCannotStartExitWithTwo) {
       {"--company company --ap missing.csv", "Error: File not found.\n"},
       {"--company company --ap junk.csv", "Error: Can not load file.\n"},
       {"--company nowhere --ap junk.csv", "Error: nowhere: cannot be entered (I/O error 3).\n"},
+      {"--company ไม่มีบริษัท --ap junk.csv", "Error: ไม่มีบริษัท: cannot be entered (I/O error 3).\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arguments);

@@ -78,6 +78,23 @@ TEST(Cp874Test, RefusesWhatHasNoCodePage874Form) {
   for (const Case& c : cases) EXPECT_EQ(Utf8ToCp874(c.utf8), std::nullopt) << c.name;
 }
 
+// A path in a message reads back as it was where the code page can hold it; any other
+// character or byte becomes one "?", and the rest of the path is kept.
+TEST(Cp874Test, PathsForMessagesKeepWhatTheCodePageHolds) {
+  struct Case {
+    std::string path;
+    std::string shown;  // UTF-8, as the screen shows the message's path
+  } cases[] = {
+      {"/srv/acc/APINFO.DAT", "/srv/acc/APINFO.DAT"},
+      {"/home/สมชาย/บริษัท 1/ข้อมูล.csv", "/home/สมชาย/บริษัท 1/ข้อมูล.csv"},
+      {"/data/caf\u00E9/x", "/data/caf?/x"},
+      {"/data/\U0001F600.csv", "/data/?.csv"},
+      {"/bad\xFF\xE0\xB8/end", "/bad???/end"},
+      {"", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Cp874ToUtf8(PathForMessage(c.path)), c.shown) << c.path;
+}
+
 TEST(Cp874DeathTest, TisStopsOnAnUnconvertibleLiteral) {
   EXPECT_DEATH(Tis("caf\u00E9"), "code page 874");
 }
