@@ -1,8 +1,37 @@
+# qx_layer_of(FOLDER OUT): the position of a folder of src/ in QX_LAYERS (see src/CMakeLists.txt),
+# or -1 when the folder is not a layer.
+function(qx_layer_of folder out)
+  set(index 0)
+  foreach(layer ${QX_LAYERS})
+    string(REPLACE " " ";" folders "${layer}")
+    if(folder IN_LIST folders)
+      set(${out} ${index} PARENT_SCOPE)
+      return()
+    endif()
+    math(EXPR index "${index} + 1")
+  endforeach()
+  set(${out} -1 PARENT_SCOPE)
+endfunction()
+
 # qx_library(NAME DEPS dep...): the static library of one folder of src/, made of every .cc file
 # in the folder. A folder that has no sources yet yields an interface library, so the tree
-# configures while units are being added.
+# configures while units are being added. Every dependency on another folder's library (qx_NAME)
+# must lie in a lower layer; configuring fails otherwise.
 function(qx_library name)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  get_filename_component(folder ${CMAKE_CURRENT_SOURCE_DIR} NAME)
+  qx_layer_of(${folder} own_layer)
+  if(own_layer LESS 0)
+    message(FATAL_ERROR "src/${folder} is not in QX_LAYERS (src/CMakeLists.txt)")
+  endif()
+  foreach(dep ${ARG_DEPS})
+    if(dep MATCHES "^qx_(.+)$")
+      qx_layer_of(${CMAKE_MATCH_1} dep_layer)
+      if(dep_layer LESS 0 OR NOT dep_layer LESS own_layer)
+        message(FATAL_ERROR "${name} may not depend on ${dep}: it is not in a lower layer")
+      endif()
+    endif()
+  endforeach()
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cc)
   if(sources)
     add_library(${name} STATIC ${sources})

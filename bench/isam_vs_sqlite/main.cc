@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "isam/engine.h"
-#include "isam/workload.h"
+#include "qxisam/workload.h"
 
 namespace {
 

@@ -116,23 +116,24 @@ std::string EnterFailureMessage(const std::string& directory, int error) {
          common::IntToText(code) + ").";
 }
 
-bool HeaderAccepted(const ImportKind& kind, const ImportGrid& grid) {
+bool HeaderAccepted(const ImportKind& kind, const csv::ImportGrid& grid) {
   if (grid.ColCount() < kind.minimum_columns) return false;
-  std::vector<HeaderCell> cells;
+  std::vector<csv::HeaderCell> cells;
   for (const ExpectedHeading& expected : kind.header) {
     cells.push_back({expected.column, expected.heading});
   }
-  return HeaderPasses(grid, cells);
+  return csv::HeaderPasses(grid, cells);
 }
 
-void Validate(const ImportKind& kind, const ImportGrid& grid, ImportLog& log) {
+void Validate(const ImportKind& kind, const csv::ImportGrid& grid, csv::ImportLog& log) {
   BusyCursor busy;
   const RowCheck check = kind.prepare_validation(grid);
   for (int r = 1; r < grid.RowCount(); ++r) check(r, log);
   log.Close();
 }
 
-void PostRows(const ImportKind& kind, const ImportGrid& grid, payables::PostingReport& report) {
+void PostRows(const ImportKind& kind, const csv::ImportGrid& grid,
+              subledger::PostingReport& report) {
   WaitWindow wait;
   BusyCursor busy;
   for (int r = 1; r < grid.RowCount(); ++r) {
@@ -143,13 +144,13 @@ void PostRows(const ImportKind& kind, const ImportGrid& grid, payables::PostingR
 // The posting pass with its closing messages. A number cell that does not convert stops it
 // with the conversion message; a document that cannot be added stops it with the row named.
 // Rows skipped as already on file are named last, so that none goes unmentioned.
-ImportOutcome Post(const ImportKind& kind, const ImportGrid& grid, ImportResult& result) {
-  payables::PostingReport report;
+ImportOutcome Post(const ImportKind& kind, const csv::ImportGrid& grid, ImportResult& result) {
+  subledger::PostingReport report;
   ImportOutcome outcome = ImportOutcome::kPosted;
   try {
     Timed(&result.timings.post, [&] { PostRows(kind, grid, report); });
     if (report.failed_row != 0) {
-      common::ShowError(payables::RowNotAddedMessage(report.failed_row));
+      common::ShowError(subledger::RowNotAddedMessage(report.failed_row));
       outcome = ImportOutcome::kDataError;
     } else {
       common::ShowInformation(CompletionMessage());
@@ -160,14 +161,14 @@ ImportOutcome Post(const ImportKind& kind, const ImportGrid& grid, ImportResult&
   }
   result.skipped_rows = report.skipped_rows;
   if (!report.skipped_rows.empty()) {
-    common::ShowError(payables::SkippedRowsMessage(report.skipped_rows));
+    common::ShowError(subledger::SkippedRowsMessage(report.skipped_rows));
   }
   return outcome;
 }
 
-ImportOutcome ValidateAndPost(const ImportKind& kind, const ImportGrid& grid,
+ImportOutcome ValidateAndPost(const ImportKind& kind, const csv::ImportGrid& grid,
                               const std::string& csv_path, ImportResult& result) {
-  ImportLog log(LogDirectoryOf(csv_path), kind.log_name);
+  csv::ImportLog log(csv::LogDirectoryOf(csv_path), kind.log_name);
   Timed(&result.timings.validate, [&] { Validate(kind, grid, log); });
   if (log.ErrorFlag()) {
     common::ShowError(kind.refusal_message);
@@ -179,7 +180,7 @@ ImportOutcome ValidateAndPost(const ImportKind& kind, const ImportGrid& grid,
 }
 
 // Steps 6 to 11: everything that happens with the kind's data started.
-void RunWithData(const ImportKind& kind, ImportGrid& grid, const std::string& csv_path,
+void RunWithData(const ImportKind& kind, csv::ImportGrid& grid, const std::string& csv_path,
                  ImportResult& result) {
   DataSession data(kind);
   try {
@@ -194,7 +195,7 @@ void RunWithData(const ImportKind& kind, ImportGrid& grid, const std::string& cs
     common::ShowError(error.what());
     result.outcome = ImportOutcome::kDataError;
   }
-  grid = ImportGrid();
+  grid = csv::ImportGrid();
   try {
     Timed(&result.timings.close, [&] { data.End(); });
   } catch (const common::ProgramEnd& end) {
@@ -212,8 +213,8 @@ ImportKind MakePayablesKind() {
   kind.info_file = payables::kPayablesInfoFile;
   kind.missing_info_message = Tis("ไม่พบแฟ้มข้อมูลของโปรแกรมเจ้าหนี้และค่าใช้จ่าย");
   kind.header = {{2, Tis("รหัสเจ้าหนี้")}, {8, Tis("ภาษีซื้อ")}, {11, Tis("เลขที่จัดลำดับภาษี")}};
-  kind.log_name = kPayablesLogName;
-  kind.refusal_message = Tis("ไม่สามารถนำเข้าได้. โปรดดูรายละเอียดใน ") + kPayablesLogName;
+  kind.log_name = csv::kPayablesLogName;
+  kind.refusal_message = Tis("ไม่สามารถนำเข้าได้. โปรดดูรายละเอียดใน ") + csv::kPayablesLogName;
   kind.start_data = payables::StartPayablesData;
   kind.end_data = payables::EndPayablesData;
   kind.forget_flat_files = [] {
@@ -221,10 +222,11 @@ ImportKind MakePayablesKind() {
     payables::Payables().buffer_loaded = false;
     ledger::Ledger().books_loaded = false;
   };
-  kind.prepare_validation = [](const ImportGrid& grid) -> RowCheck {
+  kind.prepare_validation = [](const csv::ImportGrid& grid) -> RowCheck {
     auto validation = std::make_shared<payables::PayablesValidation>(grid);
-    return
-        [validation](int r, ImportLog& log) { payables::ValidatePayablesRow(*validation, r, log); };
+    return [validation](int r, csv::ImportLog& log) {
+      payables::ValidatePayablesRow(*validation, r, log);
+    };
   };
   kind.post_row = payables::PostPayablesRow;
   return kind;
@@ -237,8 +239,8 @@ ImportKind MakeReceivablesKind() {
   kind.missing_info_message = Tis("ไม่พบแฟ้มข้อมูลของโปรแกรมลูกหนี้และรายได้");
   kind.minimum_columns = 21;
   kind.header = {{4, Tis("รหัสลูกค้า")}, {8, Tis("ภาษีขาย")}, {11, Tis("หมายเหตุ")}};
-  kind.log_name = kReceivablesLogName;
-  kind.refusal_message = Tis("ไม่สามารถนำเข้าได้. โปรดดูรายละเอียดใน ") + kReceivablesLogName;
+  kind.log_name = csv::kReceivablesLogName;
+  kind.refusal_message = Tis("ไม่สามารถนำเข้าได้. โปรดดูรายละเอียดใน ") + csv::kReceivablesLogName;
   kind.start_data = receivables::StartReceivablesData;
   kind.end_data = receivables::EndReceivablesData;
   kind.forget_flat_files = [] {
@@ -246,9 +248,9 @@ ImportKind MakeReceivablesKind() {
     receivables::Receivables().buffer_loaded = false;
     ledger::Ledger().books_loaded = false;
   };
-  kind.prepare_validation = [](const ImportGrid& grid) -> RowCheck {
+  kind.prepare_validation = [](const csv::ImportGrid& grid) -> RowCheck {
     auto validation = std::make_shared<receivables::ReceivablesValidation>(grid);
-    return [validation](int r, ImportLog& log) {
+    return [validation](int r, csv::ImportLog& log) {
       receivables::ValidateReceivablesRow(*validation, r, log);
     };
   };
@@ -285,7 +287,7 @@ ImportResult RunImport(const ImportKind& kind, const std::string& company_direct
     common::ShowError(kind.missing_info_message);
     return result;
   }
-  ImportGrid grid;
+  csv::ImportGrid grid;
   try {
     Timed(&result.timings.load, [&] { grid.Load(csv_path); });
   } catch (const std::exception& error) {
@@ -295,7 +297,7 @@ ImportResult RunImport(const ImportKind& kind, const std::string& company_direct
   }
   if (!HeaderAccepted(kind, grid)) {
     directory.Restore();
-    grid = ImportGrid();
+    grid = csv::ImportGrid();
     common::ShowError(kCannotLoadMessage);
     return result;
   }

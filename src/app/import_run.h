@@ -22,16 +22,16 @@
 #include <string>
 #include <vector>
 
-#include "app/header_check.h"
-#include "app/import_grid.h"
-#include "app/import_log.h"
-#include "payables/posting_report.h"
+#include "csv/header_check.h"
+#include "csv/import_grid.h"
+#include "csv/import_log.h"
+#include "subledger/posting_report.h"
 
 namespace qx::app {
 
 // Checks data row r (1..RowCount - 1) of the grid it was made for and writes its log line, if
 // any, to the log.
-using RowCheck = std::function<void(int r, ImportLog& log)>;
+using RowCheck = std::function<void(int r, csv::ImportLog& log)>;
 
 // One header cell of a kind: its column in row 0 and its heading (code page 874).
 struct ExpectedHeading {
@@ -52,10 +52,11 @@ struct ImportKind {
   // Makes the next end_data write no flat file back: called when the start failed half-way.
   std::function<void()> forget_flat_files;
   // Prepares the validation pass over a loaded grid (which outlives the check).
-  std::function<RowCheck(const ImportGrid& grid)> prepare_validation;
+  std::function<RowCheck(const csv::ImportGrid& grid)> prepare_validation;
   // Builds and posts row r; false when the posting must stop at this row. Throws
   // common::ConversionError for a number cell that does not convert.
-  std::function<bool(const ImportGrid& grid, int r, payables::PostingReport& report)> post_row;
+  std::function<bool(const csv::ImportGrid& grid, int r, subledger::PostingReport& report)>
+      post_row;
 };
 
 // The payables kind: APINFO.DAT, the payables header cells, qximport_ap.log and the payables

@@ -1,9 +1,9 @@
 #include "payables/payables_build.h"
 
-#include "app/cell_readers.h"
 #include "common/cp874.h"
 #include "common/dates.h"
 #include "common/numbers.h"
+#include "csv/cell_readers.h"
 #include "datafiles/data_access.h"
 
 namespace qx::payables {
@@ -12,7 +12,7 @@ namespace {
 
 namespace f = transaction;
 
-void FillKindFields(const app::ImportGrid& grid, int r, PayablesTransaction& t) {
+void FillKindFields(const csv::ImportGrid& grid, int r, PayablesTransaction& t) {
   const uint8_t kind = f::kKind.Load(t);
   const std::string date = f::kDocumentDate.Load(t);
   f::kDueDate.Store(t, kind == kOnCredit ? common::DateKey(grid.Cell(10, r)) : date);
@@ -27,15 +27,15 @@ void FillKindFields(const app::ImportGrid& grid, int r, PayablesTransaction& t) 
   }
 }
 
-void FillAmounts(const app::ImportGrid& grid, int r, PayablesTransaction& t) {
-  const long double amount = app::CellAmount(grid, kAmountColumn, r);
+void FillAmounts(const csv::ImportGrid& grid, int r, PayablesTransaction& t) {
+  const long double amount = csv::CellAmount(grid, kAmountColumn, r);
   f::kAmount.Store(t, amount);
   f::kDiscountText.Store(t, grid.Cell(7, r));
   const long double net = common::SubtractAmountOrPercent(f::kDiscountText.Load(t), amount);
   f::kNetAmount.Store(t, net);
   f::kVatText.Store(t, grid.Cell(8, r));
-  f::kCreditDays.Store(t, CreditDaysByte(app::CellInteger(grid, kCreditDaysColumn, r)));
-  f::kFurtherAmount.Store(t, app::CellAmount(grid, kFurtherAmountColumn, r));
+  f::kCreditDays.Store(t, datafiles::CreditDaysByte(csv::CellInteger(grid, kCreditDaysColumn, r)));
+  f::kFurtherAmount.Store(t, csv::CellAmount(grid, kFurtherAmountColumn, r));
   const bool paid = f::kKind.Load(t) != kOnCredit;
   f::kSettledAmount.Store(t, paid ? common::AddAmountOrPercent(TransactionVatText(t), net) : 0);
 }
@@ -56,7 +56,7 @@ uint8_t PayablesKindOf(std::string_view kind_cell) {
   }
 }
 
-PayablesTransaction BuildPayablesTransaction(const app::ImportGrid& grid, int r) {
+PayablesTransaction BuildPayablesTransaction(const csv::ImportGrid& grid, int r) {
   PayablesTransaction t{};
   const uint8_t kind = PayablesKindOf(grid.Cell(1, r));
   f::kKind.Store(t, kind);
@@ -104,9 +104,9 @@ PayablesPayment BuildPaymentRecord(const PayablesTransaction& t) {
   return p;
 }
 
-std::string PayablesRowKey(const app::ImportGrid& grid, int r) {
+std::string PayablesRowKey(const csv::ImportGrid& grid, int r) {
   std::string key = datafiles::PadText(grid.Cell(2, r), 10);
-  key += Cut(grid.Cell(3, r), 30);
+  key += datafiles::Cut(grid.Cell(3, r), 30);
   return key;
 }
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/import_grid.h"
+#include "csv/import_grid.h"
 #include "payables/payables_layout.h"
 
 namespace qx::payables {
@@ -29,14 +29,14 @@ uint8_t PayablesKindOf(std::string_view kind_cell);
 
 // The PayablesTransaction of row `r`. Throws common::ConversionError when its amount,
 // credit-days or further-amount cell does not convert.
-PayablesTransaction BuildPayablesTransaction(const app::ImportGrid& grid, int r);
+PayablesTransaction BuildPayablesTransaction(const csv::ImportGrid& grid, int r);
 
 // The PayablesPayment of transaction `t`, which is of kind 4, 5 or 6.
 PayablesPayment BuildPaymentRecord(const PayablesTransaction& t);
 
 // The compared key of row `r` in the duplicate tests: the creditor code padded to 10 and the
 // document number cut to 30, as key 3 of its stored document will be.
-std::string PayablesRowKey(const app::ImportGrid& grid, int r);
+std::string PayablesRowKey(const csv::ImportGrid& grid, int r);
 
 }  // namespace qx::payables
 

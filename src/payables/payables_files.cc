@@ -11,20 +11,23 @@
 #include "datafiles/fatal_error.h"
 #include "isam/engine.h"
 #include "ledger/ledger_files.h"
-#include "payables/held_files.h"
 #include "payables/payables_layout.h"
-#include "payables/subledger_files.h"
+#include "subledger/held_files.h"
+#include "subledger/subledger_files.h"
 
 namespace qx::payables {
 
 namespace {
 
-void WriteInfo() { WriteHeldFlatFile(kPayablesInfoFile, info::kLength, {Payables().info}); }
+void WriteInfo() {
+  subledger::WriteHeldFlatFile(kPayablesInfoFile, info::kLength, {Payables().info});
+}
 
 void LoadInfo() {
   PayablesFiles& files = Payables();
   files.info = DefaultPayablesInfo();
-  datafiles::FlatFileContents contents = ReadHeldFlatFile(kPayablesInfoFile, info::kLength);
+  datafiles::FlatFileContents contents =
+      subledger::ReadHeldFlatFile(kPayablesInfoFile, info::kLength);
   if (!contents.records.empty()) files.info = std::move(contents.records.front());
   files.info_loaded = true;
   if (MigratePayablesInfo(files.info)) WriteInfo();
@@ -32,14 +35,15 @@ void LoadInfo() {
 
 void LoadTypes() {
   PayablesFiles& files = Payables();
-  files.types = LoadSlots(kPayablesTypeFile, kTypeRecordLength, kTypeSlots);
+  files.types = subledger::LoadSlots(kPayablesTypeFile, subledger::kTypeRecordLength, kTypeSlots);
   static const std::string kTradeName = common::Tis("เจ้าหนี้การค้า");
   static const std::string kOtherName = common::Tis("เจ้าหนี้อื่น");
-  const bool filled =
-      FillDefaultTypes(files.types, {kTradeName, info::kTradeCreditorsAccount.Load(files.info)},
-                       {kOtherName, info::kOtherCreditorsAccount.Load(files.info)});
+  const bool filled = subledger::FillDefaultTypes(
+      files.types, {kTradeName, info::kTradeCreditorsAccount.Load(files.info)},
+      {kOtherName, info::kOtherCreditorsAccount.Load(files.info)});
   if (!filled) return;
-  datafiles::WriteFlatFile(kPayablesTypeFile, kTypeRecordLength, files.types.AllRecords());
+  datafiles::WriteFlatFile(kPayablesTypeFile, subledger::kTypeRecordLength,
+                           files.types.AllRecords());
   if (info::kOtherCreditorsAccount.Load(files.info).empty()) return;
   info::kOtherCreditorsAccount.Store(files.info, "");
   WriteInfo();
@@ -47,11 +51,11 @@ void LoadTypes() {
 
 void LoadBuffer() {
   PayablesFiles& files = Payables();
-  files.buffer = LoadSlots(kPayablesBufferFile, transaction::kLength, kBufferSlots);
+  files.buffer = subledger::LoadSlots(kPayablesBufferFile, transaction::kLength, kBufferSlots);
   files.buffer_loaded = true;
 }
 
-void OpenTable(isam::DataFileHandle* handle, const TableDefinition& table) {
+void OpenTable(isam::DataFileHandle* handle, const datafiles::TableDefinition& table) {
   datafiles::OpenDataFile(handle, table.name, table.record_length, table.KeyCount(),
                           table.KeyBlock());
   // OpenDataFile ends the program itself; this guards against a return without a table.
@@ -138,25 +142,27 @@ void OpenPayablesFiles() {
 
 void ClosePayablesFiles() {
   std::exception_ptr first;
-  CloseStep(&first, CloseTables);
+  subledger::CloseStep(&first, CloseTables);
   PayablesFiles files = std::exchange(Payables(), PayablesFiles());
   if (files.info_loaded) {
     info::kLastUseDate.Store(files.info, common::TodayText());
-    CloseStep(&first, [&] { WriteHeldFlatFile(kPayablesInfoFile, info::kLength, {files.info}); });
-  }
-  if (files.buffer_loaded) {
-    CloseStep(&first, [&] {
-      datafiles::WriteFlatFile(kPayablesBufferFile, transaction::kLength,
-                               LoadedRecords(files.buffer));
+    subledger::CloseStep(&first, [&] {
+      subledger::WriteHeldFlatFile(kPayablesInfoFile, info::kLength, {files.info});
     });
   }
-  CloseStep(&first, ledger::CloseLedgerFiles);
+  if (files.buffer_loaded) {
+    subledger::CloseStep(&first, [&] {
+      datafiles::WriteFlatFile(kPayablesBufferFile, transaction::kLength,
+                               subledger::LoadedRecords(files.buffer));
+    });
+  }
+  subledger::CloseStep(&first, ledger::CloseLedgerFiles);
   if (first) std::rethrow_exception(first);
 }
 
 void EndPayablesData() {
   std::exception_ptr failure;
-  CloseStep(&failure, ClosePayablesFiles);
+  subledger::CloseStep(&failure, ClosePayablesFiles);
   isam::ExitEngine();
   if (failure) std::rethrow_exception(failure);
 }

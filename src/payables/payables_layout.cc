@@ -9,7 +9,7 @@ namespace {
 
 using Span = std::span<const uint8_t>;
 
-std::string CreditorPart(Span record, const ShortStringField& field) {
+std::string CreditorPart(Span record, const common::ShortStringField& field) {
   return datafiles::PadText(field.Load(record), 10);
 }
 
@@ -89,40 +89,42 @@ std::string UncutPaymentKey(Span q, int key_number) {
 
 }  // namespace
 
-const TableDefinition& Apfile01() {
-  static const TableDefinition kTable{"APFILE01", kCreditorRecordLength, {{10, false}, {30, true}}};
+const datafiles::TableDefinition& Apfile01() {
+  static const datafiles::TableDefinition kTable{
+      "APFILE01", kCreditorRecordLength, {{10, false}, {30, true}}};
   return kTable;
 }
 
-const TableDefinition& Apfile02() {
-  static const TableDefinition kTable{
+const datafiles::TableDefinition& Apfile02() {
+  static const datafiles::TableDefinition kTable{
       "APFILE02",
       transaction::kLength,
       {{46, false}, {47, false}, {40, true}, {30, true}, {46, true}, {47, false}, {52, false}}};
   return kTable;
 }
 
-const TableDefinition& Apfile03() {
-  static const TableDefinition kTable{
+const datafiles::TableDefinition& Apfile03() {
+  static const datafiles::TableDefinition kTable{
       "APFILE03", 293, {{30, false}, {47, false}, {31, false}, {36, false}}};
   return kTable;
 }
 
-const TableDefinition& Apfile04() {
-  static const TableDefinition kTable{
+const datafiles::TableDefinition& Apfile04() {
+  static const datafiles::TableDefinition kTable{
       "APFILE04",
       payment::kLength,
       {{67, true}, {46, true}, {42, true}, {46, true}, {66, true}, {76, true}, {70, true}}};
   return kTable;
 }
 
-const TableDefinition& Apfile05() {
-  static const TableDefinition kTable{"APFILE05", 255, {{30, true}, {36, true}}};
+const datafiles::TableDefinition& Apfile05() {
+  static const datafiles::TableDefinition kTable{"APFILE05", 255, {{30, true}, {36, true}}};
   return kTable;
 }
 
-const TableDefinition& Pofile01() {
-  static const TableDefinition kTable{"POFILE01", 566, {{40, false}, {46, false}, {47, false}}};
+const datafiles::TableDefinition& Pofile01() {
+  static const datafiles::TableDefinition kTable{
+      "POFILE01", 566, {{40, false}, {46, false}, {47, false}}};
   return kTable;
 }
 

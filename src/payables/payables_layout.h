@@ -76,75 +76,75 @@
 #include <span>
 #include <string>
 
-#include "payables/record_fields.h"
-#include "payables/table_definition.h"
+#include "datafiles/record_fields.h"
+#include "datafiles/table_definition.h"
 
 namespace qx::payables {
 
 namespace info {
 inline constexpr size_t kLength = 1487;
-inline constexpr ShortStringField kLastUseDate{446, 8};
-inline constexpr ShortStringField kYearStart{455, 8};
-inline constexpr ByteField kOption482{482};
-inline constexpr ByteField kOption483{483};
-inline constexpr ByteField kFirstOpenPeriod{484};
-inline constexpr ShortStringField kTradeCreditorsAccount{507, 10};
-inline constexpr ShortStringField kOtherCreditorsAccount{518, 10};
-inline constexpr AmountField kVatRate{894};
+inline constexpr common::ShortStringField kLastUseDate{446, 8};
+inline constexpr common::ShortStringField kYearStart{455, 8};
+inline constexpr datafiles::ByteField kOption482{482};
+inline constexpr datafiles::ByteField kOption483{483};
+inline constexpr datafiles::ByteField kFirstOpenPeriod{484};
+inline constexpr common::ShortStringField kTradeCreditorsAccount{507, 10};
+inline constexpr common::ShortStringField kOtherCreditorsAccount{518, 10};
+inline constexpr datafiles::AmountField kVatRate{894};
 inline constexpr size_t kOlderVatRateOffset = 904;  // 16-bit little-endian
-inline constexpr ByteField kOption906{906};
-inline constexpr ByteField kOlderOption{909};
-inline constexpr ByteField kOption943{943};
-inline constexpr ByteField kLayoutLevel{987};
+inline constexpr datafiles::ByteField kOption906{906};
+inline constexpr datafiles::ByteField kOlderOption{909};
+inline constexpr datafiles::ByteField kOption943{943};
+inline constexpr datafiles::ByteField kLayoutLevel{987};
 }  // namespace info
 
 namespace transaction {
 inline constexpr size_t kLength = 640;
-inline constexpr ShortStringField kCreditFlag{4, 1};
-inline constexpr ByteField kOrigin{6};
-inline constexpr ByteField kKind{7};
-inline constexpr ShortStringField kDocumentDate{8, 6};
-inline constexpr ShortStringField kDocumentNumber{15, 30};
-inline constexpr ShortStringField kCreditorCode{84, 10};
-inline constexpr ShortStringField kAccountCode{95, 10};
-inline constexpr AmountField kAmount{106};
-inline constexpr ShortStringField kDiscountText{116, 10};
-inline constexpr AmountField kNetAmount{127};
-inline constexpr ShortStringField kVatText{137, 10};
-inline constexpr AmountField kCashPart{148};
-inline constexpr ShortStringField kDueDate{169, 6};
-inline constexpr ShortStringField kRemark{176, 100};
-inline constexpr ShortStringField kApfile03Link{277, 30};
-inline constexpr ShortStringField kChequeNumber{308, 10};
-inline constexpr ShortStringField kChequeBank{319, 30};  // or the payment description
-inline constexpr ShortStringField kPaymentDescription{319, 30};
-inline constexpr ShortStringField kChequeDate{350, 6};  // or the payment date
-inline constexpr ShortStringField kPaymentDate{350, 6};
-inline constexpr AmountField kSettledAmount{357};
-inline constexpr ByteField kCreditDays{367};
-inline constexpr AmountField kFurtherAmount{368};
-inline constexpr ShortStringField kTaxSequenceNumber{380, 30};
-inline constexpr ShortStringField kTaxDate{412, 6};
-inline constexpr AmountField kVatOverride{419};
-inline constexpr ShortStringField kPaymentAccountCode{429, 10};
+inline constexpr common::ShortStringField kCreditFlag{4, 1};
+inline constexpr datafiles::ByteField kOrigin{6};
+inline constexpr datafiles::ByteField kKind{7};
+inline constexpr common::ShortStringField kDocumentDate{8, 6};
+inline constexpr common::ShortStringField kDocumentNumber{15, 30};
+inline constexpr common::ShortStringField kCreditorCode{84, 10};
+inline constexpr common::ShortStringField kAccountCode{95, 10};
+inline constexpr datafiles::AmountField kAmount{106};
+inline constexpr common::ShortStringField kDiscountText{116, 10};
+inline constexpr datafiles::AmountField kNetAmount{127};
+inline constexpr common::ShortStringField kVatText{137, 10};
+inline constexpr datafiles::AmountField kCashPart{148};
+inline constexpr common::ShortStringField kDueDate{169, 6};
+inline constexpr common::ShortStringField kRemark{176, 100};
+inline constexpr common::ShortStringField kApfile03Link{277, 30};
+inline constexpr common::ShortStringField kChequeNumber{308, 10};
+inline constexpr common::ShortStringField kChequeBank{319, 30};  // or the payment description
+inline constexpr common::ShortStringField kPaymentDescription{319, 30};
+inline constexpr common::ShortStringField kChequeDate{350, 6};  // or the payment date
+inline constexpr common::ShortStringField kPaymentDate{350, 6};
+inline constexpr datafiles::AmountField kSettledAmount{357};
+inline constexpr datafiles::ByteField kCreditDays{367};
+inline constexpr datafiles::AmountField kFurtherAmount{368};
+inline constexpr common::ShortStringField kTaxSequenceNumber{380, 30};
+inline constexpr common::ShortStringField kTaxDate{412, 6};
+inline constexpr datafiles::AmountField kVatOverride{419};
+inline constexpr common::ShortStringField kPaymentAccountCode{429, 10};
 }  // namespace transaction
 
 namespace payment {
 inline constexpr size_t kLength = 525;
-inline constexpr ShortStringField kChequeFlag{4, 1};
-inline constexpr ByteField kKind{6};
-inline constexpr ShortStringField kPaymentDate{7, 6};
-inline constexpr ShortStringField kDocumentNumber{14, 30};
-inline constexpr ShortStringField kDocumentDateKey{45, 8};
-inline constexpr ShortStringField kCreditorCode{54, 10};
-inline constexpr ShortStringField kBankOrDescription{65, 30};
-inline constexpr ShortStringField kPaymentAccountCode{96, 10};
-inline constexpr AmountField kPaidAmount{107};
-inline constexpr ShortStringField kPaymentMeans{117, 50};
-inline constexpr ShortStringField kDocumentDate{168, 6};
-inline constexpr ShortStringField kSecondDate{175, 6};
-inline constexpr ShortStringField kDate287{287, 6};
-inline constexpr ShortStringField kText294{294, 30};
+inline constexpr common::ShortStringField kChequeFlag{4, 1};
+inline constexpr datafiles::ByteField kKind{6};
+inline constexpr common::ShortStringField kPaymentDate{7, 6};
+inline constexpr common::ShortStringField kDocumentNumber{14, 30};
+inline constexpr common::ShortStringField kDocumentDateKey{45, 8};
+inline constexpr common::ShortStringField kCreditorCode{54, 10};
+inline constexpr common::ShortStringField kBankOrDescription{65, 30};
+inline constexpr common::ShortStringField kPaymentAccountCode{96, 10};
+inline constexpr datafiles::AmountField kPaidAmount{107};
+inline constexpr common::ShortStringField kPaymentMeans{117, 50};
+inline constexpr common::ShortStringField kDocumentDate{168, 6};
+inline constexpr common::ShortStringField kSecondDate{175, 6};
+inline constexpr common::ShortStringField kDate287{287, 6};
+inline constexpr common::ShortStringField kText294{294, 30};
 }  // namespace payment
 
 // Document kinds as stored, and the row kind letters they come from.
@@ -161,12 +161,12 @@ inline constexpr int kBufferSlots = 10;
 inline constexpr int32_t kCreditorRecordLength = 2322;
 
 // The ISAM tables of the payables set, in the order in which they are opened.
-const TableDefinition& Apfile01();  // creditors
-const TableDefinition& Apfile02();  // purchase documents
-const TableDefinition& Apfile03();
-const TableDefinition& Apfile04();  // payments
-const TableDefinition& Apfile05();
-const TableDefinition& Pofile01();  // purchase orders
+const datafiles::TableDefinition& Apfile01();  // creditors
+const datafiles::TableDefinition& Apfile02();  // purchase documents
+const datafiles::TableDefinition& Apfile03();
+const datafiles::TableDefinition& Apfile04();  // payments
+const datafiles::TableDefinition& Apfile05();
+const datafiles::TableDefinition& Pofile01();  // purchase orders
 
 // The VAT text of a transaction: its VAT amount override written with 2 decimals when that is
 // not 0, else its VAT text field.

@@ -12,7 +12,7 @@ namespace qx::payables {
 
 namespace {
 
-using account_record::PeriodAmount;
+using subledger::account_record::PeriodAmount;
 
 void AddDocumentTotals(const PayablesTransaction& t, long double vat) {
   namespace f = transaction;
@@ -21,10 +21,11 @@ void AddDocumentTotals(const PayablesTransaction& t, long double vat) {
   const std::string code = f::kCreditorCode.Load(t);
   const std::string date = f::kDocumentDate.Load(t);
   if (kind == kCash || kind == kOther) {
-    const PeriodChange changes[] = {{PeriodAmount::kNet, net}, {PeriodAmount::kVat, vat}};
+    const subledger::PeriodChange changes[] = {{PeriodAmount::kNet, net},
+                                               {PeriodAmount::kVat, vat}};
     AddToCreditorTotals(code, date, changes, true);
   } else {
-    const PeriodChange changes[] = {
+    const subledger::PeriodChange changes[] = {
         {PeriodAmount::kOwed, net + vat}, {PeriodAmount::kNet, net}, {PeriodAmount::kVat, vat}};
     AddToCreditorTotals(code, date, changes, true);
   }
@@ -32,16 +33,16 @@ void AddDocumentTotals(const PayablesTransaction& t, long double vat) {
 
 }  // namespace
 
-PostOutcome PostPayablesTransaction(const PayablesTransaction& t) {
+subledger::PostOutcome PostPayablesTransaction(const PayablesTransaction& t) {
   const long double vat = common::AmountOrPercentDifference(TransactionVatText(t), true,
                                                             transaction::kNetAmount.Load(t));
-  const PostOutcome added =
-      AddNewDocument(Payables().transactions, PayablesTransactionKey, Apfile02().KeyCount(), t);
-  if (added != PostOutcome::kPosted) return added;
+  const subledger::PostOutcome added = subledger::AddNewDocument(
+      Payables().transactions, PayablesTransactionKey, Apfile02().KeyCount(), t);
+  if (added != subledger::PostOutcome::kPosted) return added;
   if (transaction::kKind.Load(t) != kOnCredit) AddPaymentRecord(BuildPaymentRecord(t));
   AddDocumentTotals(t, vat);
   datafiles::DataOk = true;
-  return PostOutcome::kPosted;
+  return subledger::PostOutcome::kPosted;
 }
 
 bool AddPaymentRecord(const PayablesPayment& q) {
@@ -56,23 +57,24 @@ bool AddPaymentRecord(const PayablesPayment& q) {
   const std::string date = payment::kDocumentDate.Load(q);
   if (payment::kPaymentMeans.Load(q) != kOtherMeans &&
       !payment::kBankOrDescription.Load(q).empty()) {
-    const PeriodChange changes[] = {{PeriodAmount::kOwed, -paid}, {PeriodAmount::kSettled, paid}};
+    const subledger::PeriodChange changes[] = {{PeriodAmount::kOwed, -paid},
+                                               {PeriodAmount::kSettled, paid}};
     AddToCreditorTotals(code, date, changes, false);
   } else {
-    const PeriodChange changes[] = {{PeriodAmount::kOwed, -paid}};
+    const subledger::PeriodChange changes[] = {{PeriodAmount::kOwed, -paid}};
     AddToCreditorTotals(code, date, changes, false);
   }
   return true;
 }
 
 void AddToCreditorTotals(std::string_view code, std::string_view date_key,
-                         std::span<const PeriodChange> changes, bool move_latest) {
+                         std::span<const subledger::PeriodChange> changes, bool move_latest) {
   const std::string year_start = PayablesYearStart();
-  AddToAccountTotals({Payables().creditors, kCreditorRecordLength, year_start}, code, date_key,
-                     changes, move_latest);
+  subledger::AddToAccountTotals({Payables().creditors, kCreditorRecordLength, year_start}, code,
+                                date_key, changes, move_latest);
 }
 
-bool PostPayablesRow(const app::ImportGrid& grid, int r, PostingReport& report) {
+bool PostPayablesRow(const csv::ImportGrid& grid, int r, subledger::PostingReport& report) {
   return report.Note(r, PostPayablesTransaction(BuildPayablesTransaction(grid, r)));
 }
 

@@ -15,17 +15,17 @@
 #include <span>
 #include <string_view>
 
-#include "app/import_grid.h"
-#include "payables/account_totals.h"
+#include "csv/import_grid.h"
 #include "payables/payables_layout.h"
-#include "payables/posting_report.h"
+#include "subledger/account_totals.h"
+#include "subledger/posting_report.h"
 
 namespace qx::payables {
 
 // Posts transaction `t` with the payables set open: kSkipped (DataOk false, nothing written)
 // when its key 3 is already in APFILE02; kNotAdded (DataOk false) when the add failed, leaving
 // the payment and the totals unwritten; else kPosted with DataOk true.
-PostOutcome PostPayablesTransaction(const PayablesTransaction& t);
+subledger::PostOutcome PostPayablesTransaction(const PayablesTransaction& t);
 
 // Adds payment `q` to APFILE04; for a cheque that was added, the creditor's period of its
 // document date then loses the paid amount from the amount owed, and gains it in cheques issued
@@ -37,12 +37,12 @@ bool AddPaymentRecord(const PayablesPayment& q);
 // raises its latest activity date to that key (account_totals.h). Nothing happens for a creditor
 // that is not found; nothing is written when its record cannot be read.
 void AddToCreditorTotals(std::string_view code, std::string_view date_key,
-                         std::span<const PeriodChange> changes, bool move_latest);
+                         std::span<const subledger::PeriodChange> changes, bool move_latest);
 
 // Builds row `r` of `grid` and posts it, noting a skipped or failed row in `report`. False when
 // the posting must stop at this row. Throws common::ConversionError for a number cell that
 // does not convert (which the validation has already reported).
-bool PostPayablesRow(const app::ImportGrid& grid, int r, PostingReport& report);
+bool PostPayablesRow(const csv::ImportGrid& grid, int r, subledger::PostingReport& report);
 
 }  // namespace qx::payables
 

@@ -7,11 +7,11 @@
 #include "common/numbers.h"
 #include "datafiles/data_access.h"
 #include "ledger/ledger_files.h"
-#include "payables/number_cells.h"
 #include "payables/payables_build.h"
 #include "payables/payables_files.h"
 #include "payables/payables_layout.h"
-#include "payables/row_checks.h"
+#include "subledger/number_cells.h"
+#include "subledger/row_checks.h"
 
 namespace qx::payables {
 
@@ -37,10 +37,10 @@ const Messages& Text() {
   return kMessages;
 }
 
-constexpr NumberColumn kNumberColumns[] = {
-    {kCreditDaysColumn, NumberCellKind::kCreditDays},
-    {kAmountColumn, NumberCellKind::kAmount},
-    {kFurtherAmountColumn, NumberCellKind::kAmount},
+constexpr subledger::NumberColumn kNumberColumns[] = {
+    {kCreditDaysColumn, subledger::NumberCellKind::kCreditDays},
+    {kAmountColumn, subledger::NumberCellKind::kAmount},
+    {kFurtherAmountColumn, subledger::NumberCellKind::kAmount},
 };
 
 bool IsKind(std::string_view cell) {
@@ -49,51 +49,53 @@ bool IsKind(std::string_view cell) {
 
 }  // namespace
 
-PayablesValidation::PayablesValidation(const app::ImportGrid& grid)
+PayablesValidation::PayablesValidation(const csv::ImportGrid& grid)
     : grid_(grid),
       row_keys_(grid.RowCount(), [&grid](int r) { return PayablesRowKey(grid, r); }),
       year_start_(PayablesYearStart()),
       first_open_period_(info::kFirstOpenPeriod.Load(Payables().info)),
-      earliest_payment_key_(EarliestPaymentKey(year_start_)) {}
+      earliest_payment_key_(subledger::EarliestPaymentKey(year_start_)) {}
 
 std::string PayablesValidation::PeriodAndKindMessages(int r) const {
   std::string messages;
-  if (!InOpenPeriod(year_start_, first_open_period_, grid_.Cell(0, r))) messages += Text().period;
-  if (!IsKind(grid_.Cell(1, r))) messages += CellMessage(Text().kind, grid_.Cell(1, r));
+  if (!subledger::InOpenPeriod(year_start_, first_open_period_, grid_.Cell(0, r)))
+    messages += Text().period;
+  if (!IsKind(grid_.Cell(1, r))) messages += subledger::CellMessage(Text().kind, grid_.Cell(1, r));
   return messages;
 }
 
 std::string PayablesValidation::FileMessages(int r) const {
   const PayablesFiles& files = Payables();
   std::string messages;
-  if (!KeyOnFile(files.creditors, 1, grid_.Cell(2, r))) {
-    messages += CellMessage(Text().creditor, grid_.Cell(2, r));
+  if (!subledger::KeyOnFile(files.creditors, 1, grid_.Cell(2, r))) {
+    messages += subledger::CellMessage(Text().creditor, grid_.Cell(2, r));
   }
   const std::string key = PayablesRowKey(grid_, r);
-  if (KeyOnFile(files.transactions, 3, key) || KeyOnFile(files.purchase_orders, 1, key) ||
-      row_keys_.SharedByRows(key)) {
+  if (subledger::KeyOnFile(files.transactions, 3, key) ||
+      subledger::KeyOnFile(files.purchase_orders, 1, key) || row_keys_.SharedByRows(key)) {
     messages += Text().duplicate;
   }
   if (!ledger::AccountExists(grid_.Cell(5, r))) {
-    messages += CellMessage(Text().account, grid_.Cell(5, r));
+    messages += subledger::CellMessage(Text().account, grid_.Cell(5, r));
   }
-  if (AnyInvalidDate(grid_, r, {0, 10, 15, 18})) messages += Text().date_format;
+  if (subledger::AnyInvalidDate(grid_, r, {0, 10, 15, 18})) messages += Text().date_format;
   return messages;
 }
 
 std::string PayablesValidation::PaymentMessages(int r) const {
-  const char kind = KindLetter(grid_.Cell(1, r));
+  const char kind = subledger::KindLetter(grid_.Cell(1, r));
   std::string messages;
   if (kind == 'H') {
-    if (AnyEmpty(grid_, r, {13, 14, 15})) messages += Text().cheque_data;
-    if (DateTooEarly(grid_, r, 15, earliest_payment_key_)) messages += Text().cheque_date;
+    if (subledger::AnyEmpty(grid_, r, {13, 14, 15})) messages += Text().cheque_data;
+    if (subledger::DateTooEarly(grid_, r, 15, earliest_payment_key_))
+      messages += Text().cheque_date;
   } else if (kind == 'X') {
     const std::string_view account = grid_.Cell(16, r);
-    if (AnyEmpty(grid_, r, {16, 18})) messages += Text().other_data;
+    if (subledger::AnyEmpty(grid_, r, {16, 18})) messages += Text().other_data;
     if (!account.empty() && !ledger::AccountExists(account)) {
-      messages += CellMessage(Text().other_account, account);
+      messages += subledger::CellMessage(Text().other_account, account);
     }
-    if (DateTooEarly(grid_, r, 18, earliest_payment_key_)) {
+    if (subledger::DateTooEarly(grid_, r, 18, earliest_payment_key_)) {
       messages += Text().payment_too_early;
     } else if (!grid_.Cell(18, r).empty() &&
                common::DateKey(grid_.Cell(18, r)) > common::DateKey(grid_.Cell(0, r))) {
@@ -105,12 +107,12 @@ std::string PayablesValidation::PaymentMessages(int r) const {
 
 std::string PayablesValidation::RowMessages(int r) const {
   return PeriodAndKindMessages(r) + FileMessages(r) + PaymentMessages(r) +
-         NumberCellMessages(grid_, r, kNumberColumns);
+         subledger::NumberCellMessages(grid_, r, kNumberColumns);
 }
 
-void ValidatePayablesRow(const PayablesValidation& validation, int r, app::ImportLog& log) {
+void ValidatePayablesRow(const PayablesValidation& validation, int r, csv::ImportLog& log) {
   const std::string messages = validation.RowMessages(r);
-  if (!messages.empty()) log.Write(app::LogLine(validation.grid(), r, messages));
+  if (!messages.empty()) log.Write(csv::LogLine(validation.grid(), r, messages));
 }
 
 }  // namespace qx::payables

@@ -26,9 +26,9 @@
 
 #include <string>
 
-#include "app/import_grid.h"
-#include "app/import_log.h"
-#include "payables/row_keys.h"
+#include "csv/import_grid.h"
+#include "csv/import_log.h"
+#include "subledger/row_keys.h"
 
 namespace qx::payables {
 
@@ -37,28 +37,28 @@ class PayablesValidation {
  public:
   // Counts the rows' compared keys once and takes the periods of the loaded PayablesInfo. The
   // grid must outlive this object.
-  explicit PayablesValidation(const app::ImportGrid& grid);
+  explicit PayablesValidation(const csv::ImportGrid& grid);
 
   // The messages of row `r` (1..RowCount - 1), joined without separator; empty when it passes.
   std::string RowMessages(int r) const;
 
   // The grid being validated.
-  const app::ImportGrid& grid() const { return grid_; }
+  const csv::ImportGrid& grid() const { return grid_; }
 
  private:
   std::string PeriodAndKindMessages(int r) const;
   std::string FileMessages(int r) const;
   std::string PaymentMessages(int r) const;
 
-  const app::ImportGrid& grid_;
-  RowKeyCounts row_keys_;
+  const csv::ImportGrid& grid_;
+  subledger::RowKeyCounts row_keys_;
   std::string year_start_;
   int first_open_period_;
   std::string earliest_payment_key_;
 };
 
 // Validates row `r` and, when it has messages, writes its log line to `log`.
-void ValidatePayablesRow(const PayablesValidation& validation, int r, app::ImportLog& log);
+void ValidatePayablesRow(const PayablesValidation& validation, int r, csv::ImportLog& log);
 
 }  // namespace qx::payables
 

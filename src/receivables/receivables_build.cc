@@ -1,10 +1,10 @@
 #include "receivables/receivables_build.h"
 
-#include "app/cell_readers.h"
 #include "common/cp874.h"
 #include "common/dates.h"
 #include "common/numbers.h"
-#include "payables/record_fields.h"
+#include "csv/cell_readers.h"
+#include "datafiles/record_fields.h"
 
 namespace qx::receivables {
 
@@ -12,7 +12,7 @@ namespace {
 
 namespace f = transaction;
 
-void FillKindFields(const app::ImportGrid& grid, int r, ReceivablesTransaction& t) {
+void FillKindFields(const csv::ImportGrid& grid, int r, ReceivablesTransaction& t) {
   const uint8_t kind = f::kKind.Load(t);
   const std::string date = f::kDocumentDate.Load(t);
   f::kDueDate.Store(t, kind == kInvoice ? common::DateKey(grid.Cell(9, r)) : date);
@@ -32,15 +32,15 @@ void FillKindFields(const app::ImportGrid& grid, int r, ReceivablesTransaction& 
   }
 }
 
-void FillAmounts(const app::ImportGrid& grid, int r, ReceivablesTransaction& t) {
-  const long double gross = app::CellAmount(grid, kGrossAmountColumn, r);
+void FillAmounts(const csv::ImportGrid& grid, int r, ReceivablesTransaction& t) {
+  const long double gross = csv::CellAmount(grid, kGrossAmountColumn, r);
   f::kGrossAmount.Store(t, gross);
   f::kDiscountText.Store(t, grid.Cell(7, r));
   const long double net = common::SubtractAmountOrPercent(f::kDiscountText.Load(t), gross);
   f::kNetAmount.Store(t, net);
   f::kVatText.Store(t, grid.Cell(8, r));
-  f::kCreditDays.Store(t, payables::CreditDaysByte(app::CellInteger(grid, kCreditDaysColumn, r)));
-  f::kColumn21Amount.Store(t, app::CellAmount(grid, kFurtherAmountColumn, r));
+  f::kCreditDays.Store(t, datafiles::CreditDaysByte(csv::CellInteger(grid, kCreditDaysColumn, r)));
+  f::kColumn21Amount.Store(t, csv::CellAmount(grid, kFurtherAmountColumn, r));
   const bool paid = f::kKind.Load(t) != kInvoice;
   f::kSettledAmount.Store(t, paid ? common::AddAmountOrPercent(TransactionVatText(t), net) : 0);
 }
@@ -73,7 +73,7 @@ std::string CardExpiryKey(std::string_view text) {
   return common::DateKey(month_and_year);
 }
 
-ReceivablesTransaction BuildReceivablesTransaction(const app::ImportGrid& grid, int r) {
+ReceivablesTransaction BuildReceivablesTransaction(const csv::ImportGrid& grid, int r) {
   ReceivablesTransaction t{};
   const uint8_t kind = ReceivablesKindOf(grid.Cell(1, r));
   f::kKind.Store(t, kind);
@@ -118,8 +118,8 @@ ReceivablesReceipt BuildReceiptRecord(const ReceivablesTransaction& t) {
   return p;
 }
 
-std::string ReceivablesRowKey(const app::ImportGrid& grid, int r) {
-  return std::string(payables::Cut(grid.Cell(2, r), 30));
+std::string ReceivablesRowKey(const csv::ImportGrid& grid, int r) {
+  return std::string(datafiles::Cut(grid.Cell(2, r), 30));
 }
 
 }  // namespace qx::receivables

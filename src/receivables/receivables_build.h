@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/import_grid.h"
+#include "csv/import_grid.h"
 #include "receivables/receivables_layout.h"
 
 namespace qx::receivables {
@@ -35,14 +35,14 @@ std::string CardExpiryKey(std::string_view text);
 
 // The ReceivablesTransaction of row `r`. Throws common::ConversionError when its gross-amount,
 // credit-days or further-amount cell does not convert.
-ReceivablesTransaction BuildReceivablesTransaction(const app::ImportGrid& grid, int r);
+ReceivablesTransaction BuildReceivablesTransaction(const csv::ImportGrid& grid, int r);
 
 // The ReceivablesReceipt of transaction `t`, which is of kind 4, 5, 6 or 7.
 ReceivablesReceipt BuildReceiptRecord(const ReceivablesTransaction& t);
 
 // The compared key of row `r` in the duplicate tests: the document number cut to 30, as key 3 of
 // its stored document will be.
-std::string ReceivablesRowKey(const app::ImportGrid& grid, int r);
+std::string ReceivablesRowKey(const csv::ImportGrid& grid, int r);
 
 }  // namespace qx::receivables
 

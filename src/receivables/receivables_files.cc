@@ -10,23 +10,23 @@
 #include "datafiles/fatal_error.h"
 #include "isam/engine.h"
 #include "ledger/ledger_files.h"
-#include "payables/held_files.h"
-#include "payables/subledger_files.h"
 #include "receivables/receivables_layout.h"
+#include "subledger/held_files.h"
+#include "subledger/subledger_files.h"
 
 namespace qx::receivables {
 
 namespace {
 
 void WriteInfo(const datafiles::FlatRecord& record) {
-  payables::WriteHeldFlatFile(kReceivablesInfoFile, info::kLength, {record});
+  subledger::WriteHeldFlatFile(kReceivablesInfoFile, info::kLength, {record});
 }
 
 void LoadInfo() {
   ReceivablesFiles& files = Receivables();
   files.info = DefaultReceivablesInfo();
   datafiles::FlatFileContents contents =
-      payables::ReadHeldFlatFile(kReceivablesInfoFile, info::kLength);
+      subledger::ReadHeldFlatFile(kReceivablesInfoFile, info::kLength);
   if (!contents.records.empty()) files.info = std::move(contents.records.front());
   files.info_loaded = true;
   if (MigrateReceivablesInfo(files.info)) WriteInfo(files.info);
@@ -34,20 +34,21 @@ void LoadInfo() {
 
 void LoadBuffer() {
   ReceivablesFiles& files = Receivables();
-  files.buffer = payables::LoadSlots(kReceivablesBufferFile, transaction::kLength, kBufferSlots);
+  files.buffer = subledger::LoadSlots(kReceivablesBufferFile, transaction::kLength, kBufferSlots);
   files.buffer_loaded = true;
 }
 
 void LoadTypes() {
   ReceivablesFiles& files = Receivables();
-  files.types = payables::LoadSlots(kReceivablesTypeFile, payables::kTypeRecordLength, kTypeSlots);
+  files.types =
+      subledger::LoadSlots(kReceivablesTypeFile, subledger::kTypeRecordLength, kTypeSlots);
   static const std::string kTradeName = common::Tis("ลูกหนี้การค้า");
   static const std::string kOtherName = common::Tis("ลูกหนี้อื่น");
-  const bool filled = payables::FillDefaultTypes(
+  const bool filled = subledger::FillDefaultTypes(
       files.types, {kTradeName, info::kTradeReceivablesAccount.Load(files.info)},
       {kOtherName, info::kOtherReceivablesAccount.Load(files.info)});
   if (!filled) return;
-  datafiles::WriteFlatFile(kReceivablesTypeFile, payables::kTypeRecordLength,
+  datafiles::WriteFlatFile(kReceivablesTypeFile, subledger::kTypeRecordLength,
                            files.types.AllRecords());
   if (info::kOtherReceivablesAccount.Load(files.info).empty()) return;
   info::kOtherReceivablesAccount.Store(files.info, "");
@@ -135,27 +136,27 @@ void CloseReceivablesFiles() {
   ReceivablesFiles& open = Receivables();
   for (isam::DataFileHandle* handle :
        {&open.customers, &open.transactions, &open.arfile03, &open.receipts, &open.arfile05}) {
-    payables::CloseStep(&first, [&] { CloseTable(handle); });
+    subledger::CloseStep(&first, [&] { CloseTable(handle); });
   }
   ReceivablesFiles files = std::exchange(Receivables(), ReceivablesFiles());
   if (files.info_loaded) {
     info::kLastUseDate.Store(files.info, common::TodayText());
-    payables::CloseStep(&first, [&] { WriteInfo(files.info); });
+    subledger::CloseStep(&first, [&] { WriteInfo(files.info); });
   }
   if (files.buffer_loaded) {
-    payables::CloseStep(&first, [&] {
+    subledger::CloseStep(&first, [&] {
       datafiles::WriteFlatFile(kReceivablesBufferFile, transaction::kLength,
-                               payables::LoadedRecords(files.buffer));
+                               subledger::LoadedRecords(files.buffer));
     });
   }
-  payables::CloseStep(&first, ledger::CloseLedgerFiles);
-  payables::CloseStep(&first, [&] { CloseTable(&files.billing); });
+  subledger::CloseStep(&first, ledger::CloseLedgerFiles);
+  subledger::CloseStep(&first, [&] { CloseTable(&files.billing); });
   if (first) std::rethrow_exception(first);
 }
 
 void EndReceivablesData() {
   std::exception_ptr failure;
-  payables::CloseStep(&failure, CloseReceivablesFiles);
+  subledger::CloseStep(&failure, CloseReceivablesFiles);
   isam::ExitEngine();
   if (failure) std::rethrow_exception(failure);
 }

@@ -75,25 +75,25 @@
 #include <span>
 #include <string>
 
-#include "payables/record_fields.h"
-#include "payables/table_definition.h"
+#include "datafiles/record_fields.h"
+#include "datafiles/table_definition.h"
 
 namespace qx::receivables {
 
-using payables::AmountField;
-using payables::ByteField;
-using payables::ShortStringField;
-using payables::TableDefinition;
+using common::ShortStringField;
+using datafiles::AmountField;
+using datafiles::ByteField;
+using datafiles::TableDefinition;
 
 namespace info {
 inline constexpr size_t kLength = 1444;
-inline constexpr ShortStringField kLastUseDate{446, 8};
-inline constexpr ShortStringField kYearStart{455, 8};
+inline constexpr common::ShortStringField kLastUseDate{446, 8};
+inline constexpr common::ShortStringField kYearStart{455, 8};
 inline constexpr ByteField kOption482{482};
 inline constexpr ByteField kOption483{483};
 inline constexpr ByteField kFirstOpenPeriod{484};
-inline constexpr ShortStringField kTradeReceivablesAccount{507, 10};
-inline constexpr ShortStringField kOtherReceivablesAccount{518, 10};
+inline constexpr common::ShortStringField kTradeReceivablesAccount{507, 10};
+inline constexpr common::ShortStringField kOtherReceivablesAccount{518, 10};
 inline constexpr ByteField kOption905{905};
 inline constexpr AmountField kVatRate{908};
 inline constexpr AmountField kEarlierVatRate{918};
@@ -104,47 +104,47 @@ inline constexpr ByteField kOption944{944};
 
 namespace transaction {
 inline constexpr size_t kLength = 582;
-inline constexpr ShortStringField kCreditFlag{4, 1};
+inline constexpr common::ShortStringField kCreditFlag{4, 1};
 inline constexpr ByteField kOrigin{6};
 inline constexpr ByteField kKind{7};
-inline constexpr ShortStringField kDocumentDate{8, 6};
-inline constexpr ShortStringField kDocumentNumber{15, 30};
-inline constexpr ShortStringField kCustomerCode{84, 10};
-inline constexpr ShortStringField kAccountCode{95, 10};
+inline constexpr common::ShortStringField kDocumentDate{8, 6};
+inline constexpr common::ShortStringField kDocumentNumber{15, 30};
+inline constexpr common::ShortStringField kCustomerCode{84, 10};
+inline constexpr common::ShortStringField kAccountCode{95, 10};
 inline constexpr AmountField kGrossAmount{106};
-inline constexpr ShortStringField kDiscountText{116, 10};
+inline constexpr common::ShortStringField kDiscountText{116, 10};
 inline constexpr AmountField kNetAmount{127};
-inline constexpr ShortStringField kVatText{137, 10};
-inline constexpr ShortStringField kColumn10Code{158, 10};
-inline constexpr ShortStringField kDueDate{169, 6};
-inline constexpr ShortStringField kRemark{176, 100};
-inline constexpr ShortStringField kOtherPaymentAccount{277, 10};
-inline constexpr ShortStringField kArfile03Link{288, 30};
-inline constexpr ShortStringField kPaymentDetail{319, 50};
-inline constexpr ShortStringField kNumber{370, 30};
-inline constexpr ShortStringField kPaymentDate{401, 6};
+inline constexpr common::ShortStringField kVatText{137, 10};
+inline constexpr common::ShortStringField kColumn10Code{158, 10};
+inline constexpr common::ShortStringField kDueDate{169, 6};
+inline constexpr common::ShortStringField kRemark{176, 100};
+inline constexpr common::ShortStringField kOtherPaymentAccount{277, 10};
+inline constexpr common::ShortStringField kArfile03Link{288, 30};
+inline constexpr common::ShortStringField kPaymentDetail{319, 50};
+inline constexpr common::ShortStringField kNumber{370, 30};
+inline constexpr common::ShortStringField kPaymentDate{401, 6};
 inline constexpr AmountField kSettledAmount{408};
 inline constexpr ByteField kCreditDays{418};
-inline constexpr ShortStringField kCardExpiryKey{419, 6};
+inline constexpr common::ShortStringField kCardExpiryKey{419, 6};
 inline constexpr AmountField kColumn21Amount{428};
 inline constexpr AmountField kVatOverride{472};
 }  // namespace transaction
 
 namespace receipt {
 inline constexpr size_t kLength = 325;
-inline constexpr ShortStringField kReceiptClass{4, 1};
+inline constexpr common::ShortStringField kReceiptClass{4, 1};
 inline constexpr ByteField kKind{6};
-inline constexpr ShortStringField kPaymentDate{7, 6};
-inline constexpr ShortStringField kDocumentNumber{14, 30};
-inline constexpr ShortStringField kDocumentDateKey{45, 8};
-inline constexpr ShortStringField kCustomerCode{54, 10};
-inline constexpr ShortStringField kNumber{65, 30};
-inline constexpr ShortStringField kOtherPaymentAccount{96, 10};
+inline constexpr common::ShortStringField kPaymentDate{7, 6};
+inline constexpr common::ShortStringField kDocumentNumber{14, 30};
+inline constexpr common::ShortStringField kDocumentDateKey{45, 8};
+inline constexpr common::ShortStringField kCustomerCode{54, 10};
+inline constexpr common::ShortStringField kNumber{65, 30};
+inline constexpr common::ShortStringField kOtherPaymentAccount{96, 10};
 inline constexpr AmountField kAmountReceived{107};
-inline constexpr ShortStringField kPaymentDetail{117, 50};
-inline constexpr ShortStringField kDocumentDate{168, 6};
-inline constexpr ShortStringField kAlternativeDate{206, 6};
-inline constexpr ShortStringField kCardExpiryKey{213, 6};
+inline constexpr common::ShortStringField kPaymentDetail{117, 50};
+inline constexpr common::ShortStringField kDocumentDate{168, 6};
+inline constexpr common::ShortStringField kAlternativeDate{206, 6};
+inline constexpr common::ShortStringField kCardExpiryKey{213, 6};
 }  // namespace receipt
 
 // Document kinds as stored, and the row kind letters they come from.

@@ -11,7 +11,7 @@ namespace qx::receivables {
 
 namespace {
 
-using payables::account_record::PeriodAmount;
+using subledger::account_record::PeriodAmount;
 
 void AddDocumentTotals(const ReceivablesTransaction& t, long double vat) {
   namespace f = transaction;
@@ -34,7 +34,7 @@ void AddDocumentTotals(const ReceivablesTransaction& t, long double vat) {
 PostOutcome PostReceivablesTransaction(const ReceivablesTransaction& t) {
   const long double vat = common::AmountOrPercentDifference(TransactionVatText(t), true,
                                                             transaction::kNetAmount.Load(t));
-  const PostOutcome added = payables::AddNewDocument(
+  const PostOutcome added = subledger::AddNewDocument(
       Receivables().transactions, ReceivablesTransactionKey, Arfile02().KeyCount(), t);
   if (added != PostOutcome::kPosted) return added;
   if (transaction::kKind.Load(t) != kInvoice) AddReceiptRecord(BuildReceiptRecord(t));
@@ -60,11 +60,11 @@ bool AddReceiptRecord(const ReceivablesReceipt& p) {
 void AddToCustomerTotals(std::string_view code, std::string_view date_key,
                          std::span<const PeriodChange> changes) {
   const std::string year_start = ReceivablesYearStart();
-  payables::AddToAccountTotals({Receivables().customers, kCustomerRecordLength, year_start}, code,
-                               date_key, changes, true);
+  subledger::AddToAccountTotals({Receivables().customers, kCustomerRecordLength, year_start}, code,
+                                date_key, changes, true);
 }
 
-bool PostReceivablesRow(const app::ImportGrid& grid, int r, PostingReport& report) {
+bool PostReceivablesRow(const csv::ImportGrid& grid, int r, PostingReport& report) {
   return report.Note(r, PostReceivablesTransaction(BuildReceivablesTransaction(grid, r)));
 }
 

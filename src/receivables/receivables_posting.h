@@ -16,16 +16,16 @@
 #include <span>
 #include <string_view>
 
-#include "app/import_grid.h"
-#include "payables/account_totals.h"
-#include "payables/posting_report.h"
+#include "csv/import_grid.h"
 #include "receivables/receivables_layout.h"
+#include "subledger/account_totals.h"
+#include "subledger/posting_report.h"
 
 namespace qx::receivables {
 
-using payables::PeriodChange;
-using payables::PostingReport;
-using payables::PostOutcome;
+using subledger::PeriodChange;
+using subledger::PostingReport;
+using subledger::PostOutcome;
 
 // Posts transaction `t` with the receivables set open: kSkipped (DataOk false, nothing written)
 // when its key 3 is already in ARFILE02; kNotAdded (DataOk false) when the add failed, leaving
@@ -46,7 +46,7 @@ void AddToCustomerTotals(std::string_view code, std::string_view date_key,
 // Builds row `r` of `grid` and posts it, noting a skipped or failed row in `report`. False when
 // the posting must stop at this row. Throws common::ConversionError for a number cell that
 // does not convert (which the validation has already reported).
-bool PostReceivablesRow(const app::ImportGrid& grid, int r, PostingReport& report);
+bool PostReceivablesRow(const csv::ImportGrid& grid, int r, PostingReport& report);
 
 }  // namespace qx::receivables
 

@@ -6,21 +6,21 @@
 #include "common/dates.h"
 #include "common/numbers.h"
 #include "ledger/ledger_files.h"
-#include "payables/number_cells.h"
-#include "payables/row_checks.h"
 #include "receivables/receivables_build.h"
 #include "receivables/receivables_files.h"
 #include "receivables/receivables_layout.h"
+#include "subledger/number_cells.h"
+#include "subledger/row_checks.h"
 
 namespace qx::receivables {
 
 namespace {
 
-using payables::AnyEmpty;
-using payables::AnyInvalidDate;
-using payables::CellMessage;
-using payables::DateTooEarly;
-using payables::KeyOnFile;
+using subledger::AnyEmpty;
+using subledger::AnyInvalidDate;
+using subledger::CellMessage;
+using subledger::DateTooEarly;
+using subledger::KeyOnFile;
 
 struct Messages {
   std::string period = common::Tis("[วันที่บันทึกไม่ถูกต้องหรือไม่อยู่ในงวดบัญชี]");
@@ -44,10 +44,10 @@ const Messages& Text() {
   return kMessages;
 }
 
-constexpr payables::NumberColumn kNumberColumns[] = {
-    {kCreditDaysColumn, payables::NumberCellKind::kCreditDays},
-    {kGrossAmountColumn, payables::NumberCellKind::kAmount},
-    {kFurtherAmountColumn, payables::NumberCellKind::kAmount},
+constexpr subledger::NumberColumn kNumberColumns[] = {
+    {kCreditDaysColumn, subledger::NumberCellKind::kCreditDays},
+    {kGrossAmountColumn, subledger::NumberCellKind::kAmount},
+    {kFurtherAmountColumn, subledger::NumberCellKind::kAmount},
 };
 
 bool IsKind(std::string_view cell) {
@@ -63,17 +63,17 @@ bool ExpiryYearFits(std::string_view expiry) {
 
 }  // namespace
 
-ReceivablesValidation::ReceivablesValidation(const app::ImportGrid& grid)
+ReceivablesValidation::ReceivablesValidation(const csv::ImportGrid& grid)
     : grid_(grid),
       row_keys_(grid.RowCount(), [&grid](int r) { return ReceivablesRowKey(grid, r); }),
       year_start_(ReceivablesYearStart()),
       first_open_period_(info::kFirstOpenPeriod.Load(Receivables().info)),
-      earliest_payment_key_(payables::EarliestPaymentKey(year_start_)) {}
+      earliest_payment_key_(subledger::EarliestPaymentKey(year_start_)) {}
 
 std::string ReceivablesValidation::DocumentMessages(int r) const {
   const ReceivablesFiles& files = Receivables();
   std::string messages;
-  if (!payables::InOpenPeriod(year_start_, first_open_period_, grid_.Cell(0, r))) {
+  if (!subledger::InOpenPeriod(year_start_, first_open_period_, grid_.Cell(0, r))) {
     messages += Text().period;
   }
   if (!IsKind(grid_.Cell(1, r))) messages += CellMessage(Text().kind, grid_.Cell(1, r));
@@ -93,7 +93,7 @@ std::string ReceivablesValidation::DocumentMessages(int r) const {
 }
 
 std::string ReceivablesValidation::ChequeAndCardMessages(int r) const {
-  const char kind = payables::KindLetter(grid_.Cell(1, r));
+  const char kind = subledger::KindLetter(grid_.Cell(1, r));
   std::string messages;
   if (kind == 'H') {
     if (AnyEmpty(grid_, r, {12, 13, 14})) messages += Text().cheque_data;
@@ -109,7 +109,7 @@ std::string ReceivablesValidation::ChequeAndCardMessages(int r) const {
 }
 
 std::string ReceivablesValidation::OtherPaymentMessages(int r) const {
-  if (payables::KindLetter(grid_.Cell(1, r)) != 'X') return "";
+  if (subledger::KindLetter(grid_.Cell(1, r)) != 'X') return "";
   std::string messages;
   const std::string_view account = grid_.Cell(19, r);
   if (AnyEmpty(grid_, r, {18, 19, 20})) messages += Text().other_data;
@@ -127,12 +127,12 @@ std::string ReceivablesValidation::OtherPaymentMessages(int r) const {
 
 std::string ReceivablesValidation::RowMessages(int r) const {
   return DocumentMessages(r) + ChequeAndCardMessages(r) + OtherPaymentMessages(r) +
-         payables::NumberCellMessages(grid_, r, kNumberColumns);
+         subledger::NumberCellMessages(grid_, r, kNumberColumns);
 }
 
-void ValidateReceivablesRow(const ReceivablesValidation& validation, int r, app::ImportLog& log) {
+void ValidateReceivablesRow(const ReceivablesValidation& validation, int r, csv::ImportLog& log) {
   const std::string messages = validation.RowMessages(r);
-  if (!messages.empty()) log.Write(app::LogLine(validation.grid(), r, messages));
+  if (!messages.empty()) log.Write(csv::LogLine(validation.grid(), r, messages));
 }
 
 }  // namespace qx::receivables

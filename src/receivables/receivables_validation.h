@@ -28,9 +28,9 @@
 
 #include <string>
 
-#include "app/import_grid.h"
-#include "app/import_log.h"
-#include "payables/row_keys.h"
+#include "csv/import_grid.h"
+#include "csv/import_log.h"
+#include "subledger/row_keys.h"
 
 namespace qx::receivables {
 
@@ -39,28 +39,28 @@ class ReceivablesValidation {
  public:
   // Counts the rows' compared keys once and takes the periods of the loaded ReceivablesInfo.
   // The grid must outlive this object.
-  explicit ReceivablesValidation(const app::ImportGrid& grid);
+  explicit ReceivablesValidation(const csv::ImportGrid& grid);
 
   // The messages of row `r` (1..RowCount - 1), joined without separator; empty when it passes.
   std::string RowMessages(int r) const;
 
   // The grid being validated.
-  const app::ImportGrid& grid() const { return grid_; }
+  const csv::ImportGrid& grid() const { return grid_; }
 
  private:
   std::string DocumentMessages(int r) const;
   std::string ChequeAndCardMessages(int r) const;
   std::string OtherPaymentMessages(int r) const;
 
-  const app::ImportGrid& grid_;
-  payables::RowKeyCounts row_keys_;
+  const csv::ImportGrid& grid_;
+  subledger::RowKeyCounts row_keys_;
   std::string year_start_;
   int first_open_period_;
   std::string earliest_payment_key_;
 };
 
 // Validates row `r` and, when it has messages, writes its log line to `log`.
-void ValidateReceivablesRow(const ReceivablesValidation& validation, int r, app::ImportLog& log);
+void ValidateReceivablesRow(const ReceivablesValidation& validation, int r, csv::ImportLog& log);
 
 }  // namespace qx::receivables
 

@@ -5,17 +5,17 @@
 #include <string>
 #include <vector>
 
-#include "app/import_company.h"
 #include "common/cp874.h"
 #include "common/dates.h"
 #include "common/numbers.h"
 #include "datafiles/data_access.h"
 #include "isam/engine.h"
-#include "payables/account_totals.h"
 #include "payables/payables_build.h"
 #include "payables/payables_layout.h"
 #include "payables/payables_posting.h"
 #include "receivables/receivables_layout.h"
+#include "subledger/account_totals.h"
+#include "support/import_company.h"
 
 namespace qx::app {
 namespace {
@@ -23,8 +23,8 @@ namespace {
 using common::Tis;
 using Kind = common::ScriptedUserInterface::Kind;
 using Call = common::ScriptedUserInterface::Call;
-using payables::account_record::PeriodAmount;
-using payables::account_record::PeriodField;
+using subledger::account_record::PeriodAmount;
+using subledger::account_record::PeriodField;
 using testing::FileBytes;
 using testing::LiveRecords;
 using testing::OneStationPayables;
@@ -35,9 +35,10 @@ using Cells = std::vector<std::string>;
 
 // The header line of the demo's file of a kind (code page 874, CR LF).
 std::string HeaderLine(bool receivables) {
-  DemoCompanyOptions options;
+  demo::DemoCompanyOptions options;
   options.year = testing::kYear;
-  const std::string text = receivables ? ReceivablesCleanCsv(options) : PayablesCleanCsv(options);
+  const std::string text =
+      receivables ? demo::ReceivablesCleanCsv(options) : demo::PayablesCleanCsv(options);
   return text.substr(0, text.find("\r\n") + 2);
 }
 
@@ -113,14 +114,14 @@ class ImportRunTest : public testing::ImportCompanyTest {
 TEST_F(ImportRunTest, CleanPayablesFilePostsEveryRowWithItsPaymentsAndTotals) {
   ui_.QueueAnswer(true);
 
-  const ImportResult result = Run(OneStationPayables(), Sample(kPayablesCleanSample));
+  const ImportResult result = Run(OneStationPayables(), Sample(demo::kPayablesCleanSample));
 
   EXPECT_EQ(result.outcome, ImportOutcome::kPosted);
   EXPECT_EQ(result.data_rows, 8);
   EXPECT_EQ(ui_.calls(), PostedCalls());
   EXPECT_EQ(platform::CurrentDirectory(), start_directory_);
   EXPECT_FALSE(isam::EngineInitialised());
-  EXPECT_EQ(FileBytes(Sample(kPayablesLogName)), "");
+  EXPECT_EQ(FileBytes(Sample(csv::kPayablesLogName)), "");
   OpenedCompany opened(company_, false);
   const payables::PayablesFiles& files = payables::Payables();
   EXPECT_EQ(LiveRecords(files.transactions), 8);
@@ -132,7 +133,7 @@ TEST_F(ImportRunTest, CleanPayablesFilePostsEveryRowWithItsPaymentsAndTotals) {
   EXPECT_NEAR(Period(v001, 13, PeriodAmount::kNet), 12500.0L, 1e-9L);
   EXPECT_NEAR(Period(v001, 13, PeriodAmount::kVat), 875.0L, 1e-9L);
   EXPECT_NEAR(Period(v001, 15, PeriodAmount::kOwed), 8560.0L, 1e-9L);
-  EXPECT_EQ(payables::account_record::kLatestActivity.Load(v001), "690301");
+  EXPECT_EQ(subledger::account_record::kLatestActivity.Load(v001), "690301");
   // The cheque row: paid at once, so nothing stays owed and the cheque is counted.
   const auto v004 =
       OpenedCompany::Find(files.creditors, 1, "V004", payables::kCreditorRecordLength);
@@ -143,7 +144,7 @@ TEST_F(ImportRunTest, CleanPayablesFilePostsEveryRowWithItsPaymentsAndTotals) {
 TEST_F(ImportRunTest, CleanReceivablesFilePostsEveryRowWithItsReceiptsAndTotals) {
   ui_.QueueAnswer(true);
 
-  const ImportResult result = Run(OneStationReceivables(), Sample(kReceivablesCleanSample));
+  const ImportResult result = Run(OneStationReceivables(), Sample(demo::kReceivablesCleanSample));
 
   EXPECT_EQ(result.outcome, ImportOutcome::kPosted);
   EXPECT_EQ(ui_.calls(), PostedCalls());
@@ -175,12 +176,13 @@ TEST_F(ImportRunTest, FailingRowsAreRefusedWithTheLogOverwrittenAndNothingPosted
     text += Line(row);
   }
   WriteFile(CsvPath(), text);
-  WriteFile(temp_.Path() + kReceivablesLogName, std::string(500, 'x'));  // an earlier run's log
+  WriteFile(temp_.Path() + csv::kReceivablesLogName,
+            std::string(500, 'x'));  // an earlier run's log
 
   const ImportResult result = Run(OneStationReceivables(), CsvPath());
 
   EXPECT_EQ(result.outcome, ImportOutcome::kRefused);
-  EXPECT_EQ(FileBytes(temp_.Path() + kReceivablesLogName),
+  EXPECT_EQ(FileBytes(temp_.Path() + csv::kReceivablesLogName),
             Tis("#3|15/01/69|I|INV-3| -> [รหัสลูกค้าไม่ถูกต้อง (C999)]\r\n"
                 "#7|15/01/69|H|INV-9| -> [ใส่ข้อมูลเช็คไม่ครบ]\r\n"));
   EXPECT_EQ(
@@ -188,7 +190,7 @@ TEST_F(ImportRunTest, FailingRowsAreRefusedWithTheLogOverwrittenAndNothingPosted
       (std::vector<Call>{{Kind::kBusyCursorOn, ""},
                          {Kind::kBusyCursorOff, ""},
                          {Kind::kError, Tis("ไม่สามารถนำเข้าได้. โปรดดูรายละเอียดใน qximport_ar.log")},
-                         {Kind::kImportLogOpened, temp_.Path() + kReceivablesLogName}}));
+                         {Kind::kImportLogOpened, temp_.Path() + csv::kReceivablesLogName}}));
   OpenedCompany opened(company_, true);
   EXPECT_EQ(LiveRecords(receivables::Receivables().transactions), 0);
 }
@@ -200,8 +202,9 @@ TEST_F(ImportRunTest, DemoFailingFilesLogEveryRow) {
     const char* log;
     int rows;
   };
-  for (const Case& c : {Case{false, kPayablesFailingSample, kPayablesLogName, 16},
-                        Case{true, kReceivablesFailingSample, kReceivablesLogName, 18}}) {
+  for (const Case& c :
+       {Case{false, demo::kPayablesFailingSample, csv::kPayablesLogName, 16},
+        Case{true, demo::kReceivablesFailingSample, csv::kReceivablesLogName, 18}}) {
     SCOPED_TRACE(c.sample);
     const ImportResult result =
         Run(c.receivables ? OneStationReceivables() : OneStationPayables(), Sample(c.sample));
@@ -313,7 +316,7 @@ TEST_F(ImportRunTest, NumberCellThatDoesNotConvertRefusesTheWholeRun) {
   const ImportResult result = Run(OneStationPayables(), CsvPath());
 
   EXPECT_EQ(result.outcome, ImportOutcome::kRefused);
-  EXPECT_EQ(FileBytes(temp_.Path() + kPayablesLogName),
+  EXPECT_EQ(FileBytes(temp_.Path() + csv::kPayablesLogName),
             Tis("#2|15/01/69|A|V001| -> [จำนวนเงินไม่ถูกต้อง (1.2.3)]\r\n"
                 "#3|15/01/69|A|V001| -> [จำนวนวันเครดิตไม่ถูกต้อง (30 )]\r\n"));
   EXPECT_EQ(PayablesCounts(), std::make_pair(0, 0));
@@ -323,7 +326,7 @@ TEST_F(ImportRunTest, NumberCellThatDoesNotConvertRefusesTheWholeRun) {
 TEST_F(ImportRunTest, RowSkippedAtPostingIsNamedAfterTheCompletionMessage) {
   WriteFile(CsvPath(), PayablesFile({PayablesRow("S-1"), PayablesRow("S-2"), PayablesRow("S-3")}));
   ImportKind kind = OneStationPayables();
-  kind.post_row = [](const ImportGrid& grid, int r, payables::PostingReport& report) {
+  kind.post_row = [](const csv::ImportGrid& grid, int r, subledger::PostingReport& report) {
     if (r == 1) payables::PostPayablesTransaction(payables::BuildPayablesTransaction(grid, 2));
     return payables::PostPayablesRow(grid, r, report);
   };
@@ -344,7 +347,9 @@ TEST_F(ImportRunTest, RowSkippedAtPostingIsNamedAfterTheCompletionMessage) {
 TEST_F(ImportRunTest, ConversionErrorWhilePostingStopsThereAndClosesTheSet) {
   WriteFile(CsvPath(), PayablesFile({PayablesRow("C-1"), PayablesRow("C-2", "1.2.3")}));
   ImportKind kind = OneStationPayables();
-  kind.prepare_validation = [](const ImportGrid&) -> RowCheck { return [](int, ImportLog&) {}; };
+  kind.prepare_validation = [](const csv::ImportGrid&) -> RowCheck {
+    return [](int, csv::ImportLog&) {};
+  };
   ui_.QueueAnswer(true);
 
   const ImportResult result = Run(kind, CsvPath());
@@ -366,8 +371,8 @@ TEST_F(ImportRunTest, ConversionErrorWhilePostingStopsThereAndClosesTheSet) {
 TEST_F(ImportRunTest, DocumentThatCannotBeAddedStopsThePostingWithItsRowNamed) {
   WriteFile(CsvPath(), PayablesFile({PayablesRow("F-1"), PayablesRow("F-2"), PayablesRow("F-3")}));
   ImportKind kind = OneStationPayables();
-  kind.post_row = [](const ImportGrid& grid, int r, payables::PostingReport& report) {
-    if (r == 2) return report.Note(r, payables::PostOutcome::kNotAdded);
+  kind.post_row = [](const csv::ImportGrid& grid, int r, subledger::PostingReport& report) {
+    if (r == 2) return report.Note(r, subledger::PostOutcome::kNotAdded);
     return payables::PostPayablesRow(grid, r, report);
   };
   ui_.QueueAnswer(true);
@@ -376,7 +381,7 @@ TEST_F(ImportRunTest, DocumentThatCannotBeAddedStopsThePostingWithItsRowNamed) {
 
   EXPECT_EQ(result.outcome, ImportOutcome::kDataError);
   EXPECT_FALSE(result.program_end.has_value());
-  EXPECT_EQ(Texts(Kind::kError), std::vector<std::string>{payables::RowNotAddedMessage(2)});
+  EXPECT_EQ(Texts(Kind::kError), std::vector<std::string>{subledger::RowNotAddedMessage(2)});
   EXPECT_TRUE(Texts(Kind::kInformation).empty());
   EXPECT_EQ(PayablesCounts(), std::make_pair(1, 0));
 }
@@ -385,7 +390,9 @@ TEST_F(ImportRunTest, DocumentThatCannotBeAddedStopsThePostingWithItsRowNamed) {
 TEST_F(ImportRunTest, ProgramEndDuringTheRunWritesNoFileAndRestoresTheDirectory) {
   WriteFile(CsvPath(), PayablesFile({PayablesRow("E-1")}));
   ImportKind kind = OneStationPayables();
-  kind.prepare_validation = [](const ImportGrid&) -> RowCheck { datafiles::FatalDataError(9999); };
+  kind.prepare_validation = [](const csv::ImportGrid&) -> RowCheck {
+    datafiles::FatalDataError(9999);
+  };
   const std::string info = FileBytes(company_ + "/APINFO.DAT");
   const std::string glbook = FileBytes(company_ + "/GLBOOK.DAT");
 
@@ -471,7 +478,7 @@ TEST_F(ImportRunTest, AnyBytesEndInTheHeaderMessageOrTheLog) {
         EXPECT_EQ(Texts(Kind::kError), std::vector<std::string>{"Can not load file."});
         break;
       case ImportOutcome::kRefused:
-        EXPECT_FALSE(FileBytes(temp_.Path() + kPayablesLogName).empty());
+        EXPECT_FALSE(FileBytes(temp_.Path() + csv::kPayablesLogName).empty());
         break;
       case ImportOutcome::kPosted:  // a header and no data row: nothing to post
         EXPECT_EQ(result.data_rows, 0);

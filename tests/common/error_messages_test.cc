@@ -7,7 +7,7 @@
 
 #include "common/cp874.h"
 #include "platform/directories.h"
-#include "platform/temp_dir.h"
+#include "support/temp_dir.h"
 
 namespace qx::common {
 namespace {

@@ -40,7 +40,7 @@ TEST(ShortStringTest, KeepsEveryByteValue) {
 }
 
 TEST(ShortStringTest, FieldDescribesItsPlace) {
-  constexpr ShortStringField kCode{4, 10};
+  constexpr common::ShortStringField kCode{4, 10};
   static_assert(kCode.size() == 11 && kCode.end() == 15);
   std::vector<uint8_t> record(kCode.end(), 0);
   kCode.Store(record, "V0001");

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "config/configuration.h"
-#include "datafiles/test_directory.h"
+#include "support/test_directory.h"
 
 namespace qx::company {
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "config/themes.h"
-#include "scratch_directory.h"
+#include "support/scratch_directory.h"
 
 namespace qx::config {
 namespace {

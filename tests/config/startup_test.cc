@@ -10,7 +10,7 @@
 
 #include "config/configuration.h"
 #include "platform/file.h"
-#include "scratch_directory.h"
+#include "support/scratch_directory.h"
 
 namespace qx::config {
 namespace {

@@ -9,9 +9,9 @@
 
 #include "common/cp874.h"
 #include "common/short_string.h"
-#include "datafiles/data_test_support.h"
 #include "datafiles/fatal_error.h"
 #include "isam/engine_status.h"
+#include "support/data_test_support.h"
 
 namespace qx::datafiles {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "datafiles/test_directory.h"
+#include "support/test_directory.h"
 
 namespace qx::datafiles {
 namespace {

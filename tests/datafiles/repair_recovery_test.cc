@@ -8,8 +8,8 @@
 #include "common/cp874.h"
 #include "common/user_interface.h"
 #include "datafiles/data_access.h"
-#include "datafiles/data_test_support.h"
 #include "datafiles/fatal_error.h"
+#include "support/data_test_support.h"
 
 namespace qx::datafiles {
 namespace {

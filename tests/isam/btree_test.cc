@@ -5,7 +5,7 @@
 #include <random>
 
 #include "isam/table_check.h"
-#include "isam_test_util.h"
+#include "support/isam_test_util.h"
 
 namespace qx::isam {
 namespace {

@@ -4,7 +4,7 @@
 
 #include "isam/engine_status.h"
 #include "isam/lock_registry.h"
-#include "isam_test_util.h"
+#include "support/isam_test_util.h"
 
 namespace qx::isam {
 namespace {

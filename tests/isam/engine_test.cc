@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "isam_test_util.h"
+#include "support/isam_test_util.h"
 
 namespace qx::isam {
 namespace {

@@ -10,7 +10,7 @@
 #include "isam/station_area.h"
 #include "isam/table_check.h"
 #include "isam/table_reader.h"
-#include "isam_test_util.h"
+#include "support/isam_test_util.h"
 
 namespace qx::isam {
 namespace {

@@ -9,7 +9,7 @@
 
 #include "isam/table_check.h"
 #include "isam/table_reader.h"
-#include "isam_test_util.h"
+#include "support/isam_test_util.h"
 
 namespace qx::isam {
 namespace {

@@ -4,7 +4,7 @@
 
 #include "isam/btree.h"
 #include "isam/engine_status.h"
-#include "isam_test_util.h"
+#include "support/isam_test_util.h"
 
 namespace qx::isam {
 namespace {

@@ -7,7 +7,7 @@
 
 #include "isam/journal.h"
 #include "isam/table_check.h"
-#include "isam_test_util.h"
+#include "support/isam_test_util.h"
 
 namespace qx::isam {
 namespace {

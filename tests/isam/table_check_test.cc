@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "isam/table_reader.h"
-#include "isam_test_util.h"
+#include "support/isam_test_util.h"
 
 namespace qx::isam {
 namespace {

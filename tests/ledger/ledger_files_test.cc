@@ -6,8 +6,8 @@
 #include <string>
 
 #include "common/cp874.h"
-#include "datafiles/data_test_support.h"
 #include "datafiles/fatal_error.h"
+#include "support/data_test_support.h"
 
 namespace qx::ledger {
 namespace {

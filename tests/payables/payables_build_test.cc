@@ -7,7 +7,7 @@
 
 #include "common/cp874.h"
 #include "common/numbers.h"
-#include "payables/csv_rows.h"
+#include "support/csv_rows.h"
 
 namespace qx::payables {
 namespace {
@@ -42,7 +42,7 @@ std::vector<std::string> Row(const std::string& kind) {
 }
 
 TEST(BuildPayablesTransactionTest, CreditPurchaseBytesAtTheirOffsets) {
-  const app::ImportGrid grid = CsvRows({Row("A")});
+  const csv::ImportGrid grid = CsvRows({Row("A")});
   const PayablesTransaction t = BuildPayablesTransaction(grid, 1);
   EXPECT_EQ(t[0] | t[1] | t[2] | t[3], 0);
   EXPECT_EQ(t[4], 1);
@@ -75,7 +75,7 @@ TEST(BuildPayablesTransactionTest, CreditPurchaseBytesAtTheirOffsets) {
 }
 
 TEST(BuildPayablesTransactionTest, KindsSetFlagsDueDateAndPaymentFields) {
-  const app::ImportGrid grid = CsvRows({Row("C"), Row("H"), Row("X"), Row("Q"), Row("")});
+  const csv::ImportGrid grid = CsvRows({Row("C"), Row("H"), Row("X"), Row("Q"), Row("")});
   struct Case {
     int row;
     uint8_t kind;
@@ -140,7 +140,7 @@ TEST(BuildPayablesTransactionTest, CreditDaysByteAndBadNumbers) {
 }
 
 TEST(BuildPaymentRecordTest, CashChequeAndOtherPayments) {
-  const app::ImportGrid grid = CsvRows({Row("C"), Row("H"), Row("X")});
+  const csv::ImportGrid grid = CsvRows({Row("C"), Row("H"), Row("X")});
   struct Case {
     int row;
     const char* cheque_flag;
@@ -178,7 +178,7 @@ TEST(PayablesRowKeyTest, ComparesWhatKeyThreeStores) {
   std::vector<std::string> cells = Row("A");
   cells[2] = "A01";
   cells[3] = std::string(31, 'N');
-  const app::ImportGrid grid = CsvRows({cells});
+  const csv::ImportGrid grid = CsvRows({cells});
   EXPECT_EQ(PayablesRowKey(grid, 1), PayablesTransactionKey(BuildPayablesTransaction(grid, 1), 3));
   EXPECT_EQ(PayablesRowKey(grid, 1), "A01       " + std::string(30, 'N'));
 }

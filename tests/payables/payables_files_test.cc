@@ -11,10 +11,10 @@
 #include "common/dates.h"
 #include "datafiles/fatal_error.h"
 #include "isam/engine.h"
-#include "payables/company_fixture.h"
-#include "payables/payables_company.h"
 #include "payables/payables_layout.h"
-#include "payables/subledger_files.h"
+#include "subledger/subledger_files.h"
+#include "support/company_fixture.h"
+#include "support/payables_company.h"
 
 namespace qx::payables {
 namespace {
@@ -25,8 +25,8 @@ using testing::NumberedRecords;
 using testing::ReadBytes;
 using testing::WriteBytes;
 
-constexpr ShortStringField kTypeName{0, 30};
-constexpr ShortStringField kTypeAccount{31, 10};
+constexpr common::ShortStringField kTypeName{0, 30};
+constexpr common::ShortStringField kTypeAccount{31, 10};
 
 // The record `index` (from 0) of a flat file's bytes.
 Bytes RecordOf(const Bytes& file, size_t length, size_t index) {
@@ -60,10 +60,13 @@ TEST_F(PayablesFilesTest, EmptyFilesGetTheirDefaults) {
   EXPECT_EQ(info[482], 1);
   EXPECT_EQ(info[987], 2);
   const Bytes types = ReadBytes(kPayablesTypeFile);
-  ASSERT_EQ(types.size(), 60 * kTypeRecordLength);
-  EXPECT_EQ(kTypeName.Load(RecordOf(types, kTypeRecordLength, 0)), common::Tis("เจ้าหนี้การค้า"));
-  EXPECT_EQ(kTypeName.Load(RecordOf(types, kTypeRecordLength, 1)), common::Tis("เจ้าหนี้อื่น"));
-  EXPECT_EQ(RecordOf(types, kTypeRecordLength, 2), Bytes(kTypeRecordLength, 0));
+  ASSERT_EQ(types.size(), 60 * subledger::kTypeRecordLength);
+  EXPECT_EQ(kTypeName.Load(RecordOf(types, subledger::kTypeRecordLength, 0)),
+            common::Tis("เจ้าหนี้การค้า"));
+  EXPECT_EQ(kTypeName.Load(RecordOf(types, subledger::kTypeRecordLength, 1)),
+            common::Tis("เจ้าหนี้อื่น"));
+  EXPECT_EQ(RecordOf(types, subledger::kTypeRecordLength, 2),
+            Bytes(subledger::kTypeRecordLength, 0));
   EXPECT_TRUE(ReadBytes(kPayablesBufferFile).empty());
   EXPECT_EQ(ReadBytes("GLBOOK.DAT").size(), 30u * 270u);
 }
@@ -75,7 +78,8 @@ TEST_F(PayablesFilesTest, OlderLayoutFieldsMoveIntoPlaceAtOpen) {
   info[909] = 4;
   info[943] = 0;
   WriteBytes(kPayablesInfoFile, info);
-  WriteBytes(kPayablesTypeFile, Bytes(kTypeRecordLength, 'T'));  // a type list: not rewritten
+  WriteBytes(kPayablesTypeFile,
+             Bytes(subledger::kTypeRecordLength, 'T'));  // a type list: not rewritten
   OpenPayablesFiles();
   const Bytes written = ReadBytes(kPayablesInfoFile);
   EXPECT_EQ(info::kVatRate.Load(written), 10.0L);
@@ -83,16 +87,16 @@ TEST_F(PayablesFilesTest, OlderLayoutFieldsMoveIntoPlaceAtOpen) {
   EXPECT_EQ(info::kOtherCreditorsAccount.Load(written), "2110");
   EXPECT_EQ(info::kVatRate.Load(Payables().info), 10.0L);
   ClosePayablesFiles();
-  EXPECT_EQ(ReadBytes(kPayablesTypeFile), Bytes(kTypeRecordLength, 'T'));
+  EXPECT_EQ(ReadBytes(kPayablesTypeFile), Bytes(subledger::kTypeRecordLength, 'T'));
 }
 
 TEST_F(PayablesFilesTest, EmptyTypeListTakesTheAccountsAndClearsTheOtherOne) {
   WriteBytes(kPayablesInfoFile, CompanyPayablesInfo());
   OpenPayablesFiles();
   const Bytes types = ReadBytes(kPayablesTypeFile);
-  ASSERT_EQ(types.size(), 60 * kTypeRecordLength);
-  EXPECT_EQ(kTypeAccount.Load(RecordOf(types, kTypeRecordLength, 0)), "2100");
-  EXPECT_EQ(kTypeAccount.Load(RecordOf(types, kTypeRecordLength, 1)), "2110");
+  ASSERT_EQ(types.size(), 60 * subledger::kTypeRecordLength);
+  EXPECT_EQ(kTypeAccount.Load(RecordOf(types, subledger::kTypeRecordLength, 0)), "2100");
+  EXPECT_EQ(kTypeAccount.Load(RecordOf(types, subledger::kTypeRecordLength, 1)), "2110");
   EXPECT_EQ(info::kOtherCreditorsAccount.Load(ReadBytes(kPayablesInfoFile)), "");
   EXPECT_EQ(info::kTradeCreditorsAccount.Load(ReadBytes(kPayablesInfoFile)), "2100");
   ClosePayablesFiles();
@@ -101,17 +105,17 @@ TEST_F(PayablesFilesTest, EmptyTypeListTakesTheAccountsAndClearsTheOtherOne) {
 TEST_F(PayablesFilesTest, RecordsBeyondTheSlotsAreKept) {
   WriteBytes(kPayablesInfoFile, CompanyPayablesInfo());
   // 62 types whose first two are empty: the defaults go into 1 and 2, the rest stay.
-  Bytes types = NumberedRecords(62, kTypeRecordLength);
-  std::fill(types.begin(), types.begin() + 2 * kTypeRecordLength, 0);
+  Bytes types = NumberedRecords(62, subledger::kTypeRecordLength);
+  std::fill(types.begin(), types.begin() + 2 * subledger::kTypeRecordLength, 0);
   WriteBytes(kPayablesTypeFile, types);
   const Bytes buffer = NumberedRecords(12, transaction::kLength);
   WriteBytes(kPayablesBufferFile, buffer);
   OpenAndClose();
   const Bytes written = ReadBytes(kPayablesTypeFile);
   ASSERT_EQ(written.size(), types.size());
-  EXPECT_EQ(kTypeAccount.Load(RecordOf(written, kTypeRecordLength, 0)), "2100");
-  EXPECT_TRUE(std::equal(written.begin() + 2 * kTypeRecordLength, written.end(),
-                         types.begin() + 2 * kTypeRecordLength));
+  EXPECT_EQ(kTypeAccount.Load(RecordOf(written, subledger::kTypeRecordLength, 0)), "2100");
+  EXPECT_TRUE(std::equal(written.begin() + 2 * subledger::kTypeRecordLength, written.end(),
+                         types.begin() + 2 * subledger::kTypeRecordLength));
   EXPECT_EQ(ReadBytes(kPayablesBufferFile), buffer);
 }
 

@@ -9,14 +9,14 @@
 #include "common/numbers.h"
 #include "datafiles/data_access.h"
 #include "isam/file_block.h"
-#include "payables/csv_rows.h"
 #include "payables/payables_build.h"
-#include "payables/payables_company.h"
+#include "support/csv_rows.h"
+#include "support/payables_company.h"
 
 namespace qx::payables {
 namespace {
 
-using account_record::PeriodAmount;
+using subledger::account_record::PeriodAmount;
 using testing::AddCreditor;
 using testing::Bytes;
 using testing::Cells;
@@ -30,9 +30,9 @@ using testing::RecordCount;
 class PayablesPostingTest : public testing::PayablesCompanyTest {
  protected:
   // Posts every row of `rows` in order and returns the report.
-  PostingReport PostAll(const std::vector<Cells>& rows) {
-    const app::ImportGrid grid = CsvRows(rows);
-    PostingReport report;
+  subledger::PostingReport PostAll(const std::vector<Cells>& rows) {
+    const csv::ImportGrid grid = CsvRows(rows);
+    subledger::PostingReport report;
     for (int r = 1; r < grid.RowCount(); ++r) {
       if (!PostPayablesRow(grid, r, report)) break;
     }
@@ -85,7 +85,7 @@ TEST_F(PayablesPostingTest, EachKindWritesItsDocumentPaymentAndTotals) {
     AddCreditor(c.creditor);
     rows.push_back(RowFor(c.kind, c.creditor));
   }
-  const PostingReport report = PostAll(rows);
+  const subledger::PostingReport report = PostAll(rows);
   EXPECT_TRUE(report.skipped_rows.empty());
   EXPECT_EQ(report.failed_row, 0);
   EXPECT_EQ(RecordCount(Payables().payments), 3);
@@ -119,7 +119,7 @@ TEST_F(PayablesPostingTest, EachKindWritesItsDocumentPaymentAndTotals) {
     EXPECT_EQ(PeriodAmountOf(creditor, 13, PeriodAmount::kSettled), c.cheques);
     EXPECT_EQ(PeriodAmountOf(creditor, 13, PeriodAmount::kNet), 950.0L);
     EXPECT_EQ(PeriodAmountOf(creditor, 13, PeriodAmount::kVat), 66.50L);
-    EXPECT_EQ(account_record::kLatestActivity.Load(creditor), "660420");
+    EXPECT_EQ(subledger::account_record::kLatestActivity.Load(creditor), "660420");
     for (int period : {12, 14}) {
       EXPECT_EQ(PeriodAmountOf(creditor, period, PeriodAmount::kNet), 0) << period;
     }
@@ -134,7 +134,7 @@ TEST_F(PayablesPostingTest, TotalsAddUpAndTheLatestDateOnlyMovesForward) {
   last_year[0] = "20/03/66";  // period 12
   PostAll({may, april, last_year});
   const Bytes creditor = Creditor("A01");
-  EXPECT_EQ(account_record::kLatestActivity.Load(creditor), "660520");
+  EXPECT_EQ(subledger::account_record::kLatestActivity.Load(creditor), "660520");
   EXPECT_EQ(PeriodAmountOf(creditor, 13, PeriodAmount::kOwed), 1016.50L);
   EXPECT_EQ(PeriodAmountOf(creditor, 14, PeriodAmount::kOwed), 1016.50L);
   EXPECT_EQ(PeriodAmountOf(creditor, 12, PeriodAmount::kNet), 950.0L);
@@ -146,7 +146,7 @@ TEST_F(PayablesPostingTest, TotalsAddUpAndTheLatestDateOnlyMovesForward) {
 TEST_F(PayablesPostingTest, DocumentAlreadyOnFileIsSkippedAndNamed) {
   PostAll({CleanPayablesRow("C", "INV-1")});
   const Bytes before = Creditor("A01");
-  const PostingReport report =
+  const subledger::PostingReport report =
       PostAll({CleanPayablesRow("A", "INV-2"), CleanPayablesRow("C", "INV-1"),
                CleanPayablesRow("A", "INV-3")});
   EXPECT_EQ(report.skipped_rows, std::vector<int>{2});
@@ -155,18 +155,18 @@ TEST_F(PayablesPostingTest, DocumentAlreadyOnFileIsSkippedAndNamed) {
   EXPECT_EQ(RecordCount(Payables().payments), 1);
   EXPECT_EQ(PeriodAmountOf(Creditor("A01"), 13, PeriodAmount::kNet),
             PeriodAmountOf(before, 13, PeriodAmount::kNet) + 1900.0L);
-  EXPECT_EQ(SkippedRowsMessage(report.skipped_rows),
+  EXPECT_EQ(subledger::SkippedRowsMessage(report.skipped_rows),
             common::Tis("ไม่ได้นำเข้ารายการต่อไปนี้ เนื่องจากเลขที่ใบกำกับซ้ำกัน: #2"));
   const PayablesTransaction again =
       BuildPayablesTransaction(CsvRows({CleanPayablesRow("C", "INV-1")}), 1);
-  EXPECT_EQ(PostPayablesTransaction(again), PostOutcome::kSkipped);
+  EXPECT_EQ(PostPayablesTransaction(again), subledger::PostOutcome::kSkipped);
   EXPECT_FALSE(datafiles::DataOk);
 }
 
 TEST_F(PayablesPostingTest, DocumentThatCannotBeAddedGetsNoPaymentNorTotalsAndStops) {
   // "INV-1 " differs from "INV-1" in key 3 but not in key 1, where the number is padded: the add
   // fails on key 1 and leaves no trace.
-  const PostingReport report =
+  const subledger::PostingReport report =
       PostAll({CleanPayablesRow("C", "INV-1"), CleanPayablesRow("C", "INV-1 "),
                CleanPayablesRow("C", "INV-2")});
   EXPECT_EQ(report.failed_row, 2);
@@ -174,7 +174,7 @@ TEST_F(PayablesPostingTest, DocumentThatCannotBeAddedGetsNoPaymentNorTotalsAndSt
   EXPECT_EQ(RecordCount(Payables().transactions), 1);
   EXPECT_EQ(RecordCount(Payables().payments), 1);
   EXPECT_EQ(PeriodAmountOf(Creditor("A01"), 13, PeriodAmount::kNet), 950.0L);
-  EXPECT_NE(RowNotAddedMessage(report.failed_row).find("#2"), std::string::npos);
+  EXPECT_NE(subledger::RowNotAddedMessage(report.failed_row).find("#2"), std::string::npos);
 }
 
 TEST_F(PayablesPostingTest, BadNumberCellStopsThePostingAtItsRow) {
@@ -192,13 +192,13 @@ TEST_F(PayablesPostingTest, TotalsOfAnUnknownOrUnreadableCreditorAreNotWritten) 
   ASSERT_TRUE(isam::EngineStatus.ok);
   isam::UnlockFileBlock(Payables().creditors);
   ASSERT_TRUE(isam::EngineStatus.ok);
-  const PeriodChange changes[] = {{PeriodAmount::kNet, 5}};
+  const subledger::PeriodChange changes[] = {{PeriodAmount::kNet, 5}};
   const std::string year_start = PayablesYearStart();
-  const AccountTable table{Payables().creditors, kCreditorRecordLength, year_start};
-  EXPECT_FALSE(AddToAccountTotals(table, "GHOST", "660420", changes, true));
-  EXPECT_FALSE(AddToAccountTotals(table, "NOBODY", "660420", changes, true));
+  const subledger::AccountTable table{Payables().creditors, kCreditorRecordLength, year_start};
+  EXPECT_FALSE(subledger::AddToAccountTotals(table, "GHOST", "660420", changes, true));
+  EXPECT_FALSE(subledger::AddToAccountTotals(table, "NOBODY", "660420", changes, true));
   EXPECT_EQ(RecordCount(Payables().creditors), 2);
-  EXPECT_TRUE(AddToAccountTotals(table, "A01", "660420", changes, true));
+  EXPECT_TRUE(subledger::AddToAccountTotals(table, "A01", "660420", changes, true));
   EXPECT_EQ(PeriodAmountOf(Creditor("A01"), 13, PeriodAmount::kNet), 5.0L);
   // A document for an unknown creditor is posted all the same, without totals.
   Cells row = CleanPayablesRow("A", "INV-9");

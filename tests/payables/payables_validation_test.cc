@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "app/import_log.h"
 #include "common/cp874.h"
-#include "payables/csv_rows.h"
+#include "csv/import_log.h"
 #include "payables/payables_build.h"
-#include "payables/payables_company.h"
+#include "support/csv_rows.h"
+#include "support/payables_company.h"
 
 namespace qx::payables {
 namespace {
@@ -132,7 +132,7 @@ TEST_F(PayablesValidationTest, MessagesOfEachRowInOrder) {
     cases[i].change(cells);
     rows.push_back(cells);
   }
-  const app::ImportGrid grid = CsvRows(rows);
+  const csv::ImportGrid grid = CsvRows(rows);
   const PayablesValidation validation(grid);
   for (size_t i = 0; i < cases.size(); ++i) {
     EXPECT_EQ(validation.RowMessages(static_cast<int>(i) + 1), cases[i].expected) << cases[i].name;
@@ -149,7 +149,7 @@ TEST_F(PayablesValidationTest, DuplicatesOnFileAndBetweenRows) {
   const std::string long_number(30, 'N');
   Cells other_creditor = CleanPayablesRow("A", "TWICE");
   other_creditor[2] = "A02";
-  const app::ImportGrid grid = CsvRows({
+  const csv::ImportGrid grid = CsvRows({
       CleanPayablesRow("A", "ON-FILE"),
       CleanPayablesRow("A", "ORDER-1"),
       CleanPayablesRow("A", "TWICE"),
@@ -170,12 +170,12 @@ TEST_F(PayablesValidationTest, NumberCutToThirtyCollidesWithTheStoredDocument) {
       BuildPayablesTransaction(CsvRows({CleanPayablesRow("A", std::string(30, 'N'))}), 1);
   AddWithKeys(Payables().transactions, on_file,
               {"k1", "k2", PayablesTransactionKey(on_file, 3), "", "k5", "k6", "k7"});
-  const app::ImportGrid grid = CsvRows({CleanPayablesRow("A", std::string(30, 'N') + "-2")});
+  const csv::ImportGrid grid = CsvRows({CleanPayablesRow("A", std::string(30, 'N') + "-2")});
   EXPECT_EQ(PayablesValidation(grid).RowMessages(1), kDuplicate);
 }
 
 TEST_F(PayablesValidationTest, BlankLinesFailAndRepeatEachOther) {
-  const app::ImportGrid grid = CsvRows({{}, {}});
+  const csv::ImportGrid grid = CsvRows({{}, {}});
   const PayablesValidation validation(grid);
   const std::string expected =
       kPeriod + kKind + ")]" + kCreditor + ")]" + kDuplicate + kAccount + ")]";
@@ -186,13 +186,13 @@ TEST_F(PayablesValidationTest, BlankLinesFailAndRepeatEachOther) {
 TEST_F(PayablesValidationTest, FailingRowsWriteTheirLogLines) {
   Cells bad = CleanPayablesRow("", "INV-7");
   bad[2] = "Z99";
-  const app::ImportGrid grid = CsvRows({CleanPayablesRow("A", "INV-1"), bad, {}});
+  const csv::ImportGrid grid = CsvRows({CleanPayablesRow("A", "INV-1"), bad, {}});
   const PayablesValidation validation(grid);
-  app::ImportLog log(directory_.path() + "/", app::kPayablesLogName);
+  csv::ImportLog log(directory_.path() + "/", csv::kPayablesLogName);
   for (int r = 1; r < grid.RowCount(); ++r) ValidatePayablesRow(validation, r, log);
   log.Close();
   EXPECT_TRUE(log.ErrorFlag());
-  const testing::Bytes bytes = testing::ReadBytes(app::kPayablesLogName);
+  const testing::Bytes bytes = testing::ReadBytes(csv::kPayablesLogName);
   const std::string expected = "#2|20/04/66||Z99| -> " + kKind + ")]" + kCreditor + "Z99)]\r\n" +
                                "#3|||| -> " + kPeriod + kKind + ")]" + kCreditor + ")]" + kAccount +
                                ")]\r\n";

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "platform/file.h"
-#include "temp_dir.h"
+#include "support/temp_dir.h"
 
 namespace qx::platform {
 namespace {

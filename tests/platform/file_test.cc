@@ -11,7 +11,7 @@
 #include <string>
 
 #include "platform/directories.h"
-#include "temp_dir.h"
+#include "support/temp_dir.h"
 
 namespace qx::platform {
 namespace {

@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "platform/directories.h"
-#include "temp_dir.h"
+#include "support/temp_dir.h"
 
 namespace qx::platform {
 namespace {

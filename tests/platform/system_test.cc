@@ -7,7 +7,7 @@
 #include <ctime>
 #include <string>
 
-#include "temp_dir.h"
+#include "support/temp_dir.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>

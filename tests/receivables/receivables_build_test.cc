@@ -8,8 +8,8 @@
 #include "common/cp874.h"
 #include "common/dates.h"
 #include "common/numbers.h"
-#include "payables/csv_rows.h"
-#include "receivables/receivables_company.h"
+#include "support/csv_rows.h"
+#include "support/receivables_company.h"
 
 namespace qx::receivables {
 namespace {
@@ -61,7 +61,7 @@ TEST(BuildReceivablesTransactionTest, InvoiceBytesAtTheirOffsets) {
 }
 
 TEST(BuildReceivablesTransactionTest, KindsFillTheirPaymentFieldsAndReceipts) {
-  const app::ImportGrid grid =
+  const csv::ImportGrid grid =
       CsvRows({CleanReceivablesRow("C", "R-C"), CleanReceivablesRow("H", "R-H"),
                CleanReceivablesRow("T", "R-T"), CleanReceivablesRow("X", "R-X")});
   struct Case {

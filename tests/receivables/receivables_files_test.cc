@@ -8,23 +8,23 @@
 
 #include "common/cp874.h"
 #include "common/dates.h"
-#include "payables/held_files.h"
-#include "payables/subledger_files.h"
 #include "platform/file.h"
-#include "receivables/receivables_company.h"
+#include "subledger/held_files.h"
+#include "subledger/subledger_files.h"
+#include "support/receivables_company.h"
 
 namespace qx::receivables {
 namespace {
 
-using payables::kTypeRecordLength;
 using payables::testing::NumberedRecords;
+using subledger::kTypeRecordLength;
 using testing::Bytes;
 using testing::CompanyReceivablesInfo;
 using testing::ReadBytes;
 using testing::WriteBytes;
 
-constexpr ShortStringField kTypeName{0, 30};
-constexpr ShortStringField kTypeAccount{31, 10};
+constexpr common::ShortStringField kTypeName{0, 30};
+constexpr common::ShortStringField kTypeAccount{31, 10};
 
 Bytes RecordOf(const Bytes& file, size_t length, size_t index) {
   return Bytes(file.begin() + static_cast<ptrdiff_t>(index * length),
@@ -105,7 +105,7 @@ TEST_F(ReceivablesFilesTest, HeldInformationFileAtCloseIsNamedAndTheRestStillClo
   OpenReceivablesFiles();
   const Bytes info_after_open = ReadBytes(kReceivablesInfoFile);
   WriteBytes(kReceivablesBufferFile, {});
-  const auto patience = payables::SetHeldFilePatience(std::chrono::milliseconds(200));
+  const auto patience = subledger::SetHeldFilePatience(std::chrono::milliseconds(200));
   const platform::Handle holder =
       platform::CreateFile(kReceivablesInfoFile, platform::Access::kRead,
                            platform::ShareMode::kExclusive, platform::Disposition::kOpenExisting);
@@ -117,7 +117,7 @@ TEST_F(ReceivablesFilesTest, HeldInformationFileAtCloseIsNamedAndTheRestStillClo
     EXPECT_NE(std::string(error.what()).find("ARINFO.DAT"), std::string::npos);
   }
   platform::CloseHandle(holder);
-  payables::SetHeldFilePatience(patience);
+  subledger::SetHeldFilePatience(patience);
   EXPECT_EQ(ReadBytes(kReceivablesBufferFile), buffer);
   EXPECT_EQ(Receivables().customers, nullptr);
   EXPECT_EQ(Receivables().billing, nullptr);

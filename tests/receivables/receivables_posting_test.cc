@@ -7,17 +7,17 @@
 
 #include "common/cp874.h"
 #include "datafiles/data_access.h"
-#include "payables/csv_rows.h"
 #include "receivables/receivables_build.h"
-#include "receivables/receivables_company.h"
+#include "support/csv_rows.h"
+#include "support/receivables_company.h"
 
 namespace qx::receivables {
 namespace {
 
-using payables::account_record::PeriodAmount;
-using payables::account_record::PeriodField;
 using payables::testing::Cells;
 using payables::testing::CsvRows;
+using subledger::account_record::PeriodAmount;
+using subledger::account_record::PeriodField;
 using testing::AddCustomer;
 using testing::Bytes;
 using testing::CleanReceivablesRow;
@@ -32,7 +32,7 @@ long double Amount(const Bytes& customer, int period, PeriodAmount amount) {
 class ReceivablesPostingTest : public testing::ReceivablesCompanyTest {
  protected:
   PostingReport PostAll(const std::vector<Cells>& rows) {
-    const app::ImportGrid grid = CsvRows(rows);
+    const csv::ImportGrid grid = CsvRows(rows);
     PostingReport report;
     for (int r = 1; r < grid.RowCount(); ++r) {
       if (!PostReceivablesRow(grid, r, report)) break;
@@ -99,7 +99,7 @@ TEST_F(ReceivablesPostingTest, EachKindWritesItsDocumentReceiptAndTotals) {
     EXPECT_EQ(Amount(record, 13, PeriodAmount::kSettled), c.received);
     EXPECT_EQ(Amount(record, 13, PeriodAmount::kNet), 950.0L);
     EXPECT_EQ(Amount(record, 13, PeriodAmount::kVat), 66.50L);
-    EXPECT_EQ(payables::account_record::kLatestActivity.Load(record), "671015");
+    EXPECT_EQ(subledger::account_record::kLatestActivity.Load(record), "671015");
   }
 }
 
@@ -108,7 +108,7 @@ TEST_F(ReceivablesPostingTest, LatestDateMovesOnlyForward) {
   november[0] = "15/11/67";
   PostAll({november, CleanReceivablesRow("I", "OCT")});
   const Bytes record = Customer("C001");
-  EXPECT_EQ(payables::account_record::kLatestActivity.Load(record), "671115");
+  EXPECT_EQ(subledger::account_record::kLatestActivity.Load(record), "671115");
   EXPECT_EQ(Amount(record, 13, PeriodAmount::kOwed), 1016.50L);
   EXPECT_EQ(Amount(record, 14, PeriodAmount::kOwed), 1016.50L);
 }

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "app/import_log.h"
 #include "common/cp874.h"
-#include "payables/csv_rows.h"
+#include "csv/import_log.h"
 #include "receivables/receivables_build.h"
-#include "receivables/receivables_company.h"
+#include "support/csv_rows.h"
+#include "support/receivables_company.h"
 
 namespace qx::receivables {
 namespace {
@@ -106,7 +106,7 @@ TEST_F(ReceivablesValidationTest, MessagesOfEachRowInOrder) {
     cases[i].change(cells);
     rows.push_back(cells);
   }
-  const app::ImportGrid grid = CsvRows(rows);
+  const csv::ImportGrid grid = CsvRows(rows);
   const ReceivablesValidation validation(grid);
   for (size_t i = 0; i < cases.size(); ++i) {
     EXPECT_EQ(validation.RowMessages(static_cast<int>(i) + 1), cases[i].expected) << cases[i].name;
@@ -119,7 +119,7 @@ TEST_F(ReceivablesValidationTest, DuplicatesOnFileInBillingAndBetweenRows) {
   AddWithKeys(Receivables().transactions, on_file, {"k1", "k2", "ON-FILE", "", "k5", "k6"});
   AddWithKeys(Receivables().billing, Bytes(Bifile01().record_length, 0), {"BILL-1", "b2", "b3"});
   const std::string long_number(30, 'N');
-  const app::ImportGrid grid = CsvRows({
+  const csv::ImportGrid grid = CsvRows({
       CleanReceivablesRow("I", "ON-FILE"),
       CleanReceivablesRow("I", "BILL-1"),
       CleanReceivablesRow("I", "TWICE"),
@@ -136,7 +136,7 @@ TEST_F(ReceivablesValidationTest, DuplicatesOnFileInBillingAndBetweenRows) {
 }
 
 TEST_F(ReceivablesValidationTest, EmptyNumbersRepeatEachOther) {
-  const app::ImportGrid grid =
+  const csv::ImportGrid grid =
       CsvRows({CleanReceivablesRow("I", ""), CleanReceivablesRow("C", "")});
   const ReceivablesValidation validation(grid);
   EXPECT_EQ(validation.RowMessages(1), kDuplicate);
@@ -149,12 +149,12 @@ TEST_F(ReceivablesValidationTest, FailingRowWritesItsLogLine) {
   Cells cheque = CleanReceivablesRow("H", "INV-9");
   cheque[13] = "";
   rows.push_back(cheque);
-  const app::ImportGrid grid = CsvRows(rows);
+  const csv::ImportGrid grid = CsvRows(rows);
   const ReceivablesValidation validation(grid);
-  app::ImportLog log(directory_.path() + "/", app::kReceivablesLogName);
+  csv::ImportLog log(directory_.path() + "/", csv::kReceivablesLogName);
   for (int r = 1; r < grid.RowCount(); ++r) ValidateReceivablesRow(validation, r, log);
   log.Close();
-  const Bytes bytes = testing::ReadBytes(app::kReceivablesLogName);
+  const Bytes bytes = testing::ReadBytes(csv::kReceivablesLogName);
   EXPECT_EQ(std::string(bytes.begin(), bytes.end()),
             "#7|15/10/67|H|INV-9| -> " + kChequeData + "\r\n");
 }

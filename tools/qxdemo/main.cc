@@ -19,8 +19,8 @@
 #include <string>
 #include <string_view>
 
-#include "app/demo_company.h"
 #include "common/user_interface.h"
+#include "demo/demo_company.h"
 
 namespace {
 
@@ -42,7 +42,7 @@ bool ParseCount(std::string_view text, long limit, long* value) {
 }
 
 bool ParseOptions(int argc, char** argv, std::string* directory,
-                  qx::app::DemoCompanyOptions* options) {
+                  qx::demo::DemoCompanyOptions* options) {
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     long value = 0;
@@ -67,7 +67,7 @@ bool ParseOptions(int argc, char** argv, std::string* directory,
 
 int main(int argc, char** argv) {
   std::string directory;
-  qx::app::DemoCompanyOptions options;
+  qx::demo::DemoCompanyOptions options;
   if (!ParseOptions(argc, argv, &directory, &options)) {
     std::cerr << kUsage;
     return kExitFailed;
@@ -75,19 +75,19 @@ int main(int argc, char** argv) {
   qx::common::ConsoleUserInterface ui;
   qx::common::ScopedUserInterface scoped_ui(&ui);
   try {
-    qx::app::MakeDemoCompany(directory, options);
+    qx::demo::MakeDemoCompany(directory, options);
   } catch (const qx::common::ProgramEnd& end) {
     return end.exit_code();
   } catch (const std::exception& error) {
     qx::common::ShowError(error.what());
     return kExitFailed;
   }
-  std::cout << "Demo company made in " << directory << ": " << qx::app::DemoAccounts().size()
-            << " accounts, " << qx::app::DemoCreditors().size() << " creditors, "
-            << qx::app::DemoCustomers().size() << " customers.\n"
-            << "Samples in " << directory << "/" << qx::app::kSamplesFolder << ": "
-            << qx::app::kPayablesCleanSample << ", " << qx::app::kReceivablesCleanSample
-            << " (import cleanly), " << qx::app::kPayablesFailingSample << ", "
-            << qx::app::kReceivablesFailingSample << " (every validation message).\n";
+  std::cout << "Demo company made in " << directory << ": " << qx::demo::DemoAccounts().size()
+            << " accounts, " << qx::demo::DemoCreditors().size() << " creditors, "
+            << qx::demo::DemoCustomers().size() << " customers.\n"
+            << "Samples in " << directory << "/" << qx::demo::kSamplesFolder << ": "
+            << qx::demo::kPayablesCleanSample << ", " << qx::demo::kReceivablesCleanSample
+            << " (import cleanly), " << qx::demo::kPayablesFailingSample << ", "
+            << qx::demo::kReceivablesFailingSample << " (every validation message).\n";
   return EXIT_SUCCESS;
 }

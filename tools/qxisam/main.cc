@@ -21,10 +21,10 @@
 #include <vector>
 
 #include "isam/engine.h"
-#include "isam/stress.h"
 #include "isam/table_check.h"
 #include "isam/table_reader.h"
-#include "isam/workload.h"
+#include "qxisam/stress.h"
+#include "qxisam/workload.h"
 
 namespace {
 

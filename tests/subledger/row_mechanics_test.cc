@@ -1,0 +1,78 @@
+// The mechanics both subledger imports share: the duplicate count between rows, the number
+// cells read ahead of posting, and the posting report.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "common/cp874.h"
+#include "subledger/number_cells.h"
+#include "subledger/posting_report.h"
+#include "subledger/row_keys.h"
+#include "support/csv_rows.h"
+
+namespace qx::subledger {
+namespace {
+
+using payables::testing::CsvRows;
+
+TEST(RowKeyCountsTest, OnlyKeysOfTwoOrMoreRowsAreShared) {
+  const std::vector<std::string> keys = {"", "A", "B", "A", "C", "", ""};
+  const subledger::RowKeyCounts counts(static_cast<int>(keys.size()),
+                                       [&](int r) { return keys[static_cast<size_t>(r)]; });
+  EXPECT_TRUE(counts.SharedByRows("A"));
+  EXPECT_FALSE(counts.SharedByRows("B"));
+  EXPECT_FALSE(counts.SharedByRows("Z"));
+  EXPECT_TRUE(counts.SharedByRows(""));  // rows 5 and 6; row 0, the header, does not count
+}
+
+TEST(RowKeyCountsTest, ManyRowsWithAFewRepeats) {
+  // Enough keys to make probes run into each other and wrap around the table.
+  const int rows = 5000;
+  const auto key_of = [](int r) { return "DOC-" + std::to_string(r % 4990); };
+  const subledger::RowKeyCounts counts(rows, key_of);
+  for (int r = 1; r < rows; ++r) {
+    EXPECT_EQ(counts.SharedByRows(key_of(r)), r % 4990 >= 1 && r % 4990 <= 9) << r;
+  }
+  EXPECT_FALSE(counts.SharedByRows("DOC-5000"));
+}
+
+TEST(RowKeyCountsTest, HeaderOnlyFileHasNoRows) {
+  const subledger::RowKeyCounts counts(1, [](int) { return std::string("x"); });
+  EXPECT_FALSE(counts.SharedByRows("x"));
+}
+
+TEST(NumberCellMessagesTest, EachBadCellInColumnOrder) {
+  const subledger::NumberColumn columns[] = {{1, subledger::NumberCellKind::kCreditDays},
+                                             {2, subledger::NumberCellKind::kAmount},
+                                             {3, subledger::NumberCellKind::kAmount}};
+  const csv::ImportGrid grid = CsvRows({
+      {"", "30", "\"1,000.50\"", "(12)"},
+      {"", "30 ", "1.2.3", "1e"},
+      {"", "", "-", "abc"},  // leading letters are dropped: 0
+      {"", "x", "5"},
+  });
+  const std::string days = common::Tis("[จำนวนวันเครดิตไม่ถูกต้อง (");
+  const std::string amount = common::Tis("[จำนวนเงินไม่ถูกต้อง (");
+  EXPECT_EQ(subledger::NumberCellMessages(grid, 1, columns), "");
+  EXPECT_EQ(subledger::NumberCellMessages(grid, 2, columns),
+            days + "30 )]" + amount + "1.2.3)]" + amount + "1e)]");
+  EXPECT_EQ(subledger::NumberCellMessages(grid, 3, columns), "");
+  EXPECT_EQ(subledger::NumberCellMessages(grid, 4, columns), days + "x)]");
+}
+
+TEST(PostingReportTest, SkippedRowsAreNamedAndAFailedAddStops) {
+  subledger::PostingReport report;
+  EXPECT_TRUE(report.Note(1, subledger::PostOutcome::kPosted));
+  EXPECT_TRUE(report.Note(3, subledger::PostOutcome::kSkipped));
+  EXPECT_TRUE(report.Note(7, subledger::PostOutcome::kSkipped));
+  EXPECT_FALSE(report.Note(9, subledger::PostOutcome::kNotAdded));
+  EXPECT_EQ(report.failed_row, 9);
+  EXPECT_EQ(subledger::SkippedRowsMessage(report.skipped_rows),
+            common::Tis("ไม่ได้นำเข้ารายการต่อไปนี้ เนื่องจากเลขที่ใบกำกับซ้ำกัน: ") + "#3, #7");
+  EXPECT_EQ(subledger::SkippedRowsMessage({}), "");
+  EXPECT_NE(subledger::RowNotAddedMessage(9).find("#9 "), std::string::npos);
+}
+
+}  // namespace
+}  // namespace qx::subledger

@@ -1,0 +1,148 @@
+// Fixture companies for the import-run tests: the demo company made in a scratch folder, and
+// the kinds' tables opened afterwards to see what a run left on file.
+#ifndef QX_TESTS_SUPPORT_IMPORT_COMPANY_H_
+#define QX_TESTS_SUPPORT_IMPORT_COMPANY_H_
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "app/import_run.h"
+#include "common/user_interface.h"
+#include "config/configuration.h"
+#include "datafiles/data_access.h"
+#include "datafiles/fatal_error.h"
+#include "demo/demo_company.h"
+#include "isam/engine.h"
+#include "isam/file_block.h"
+#include "payables/payables_files.h"
+#include "platform/directories.h"
+#include "receivables/receivables_files.h"
+#include "support/app_temp_dir.h"
+
+namespace qx::app::testing {
+
+// The year of every fixture company: the year start is 01/01/69 and period 13 is January 2569.
+inline constexpr char kYear[] = "69";
+
+// Starts the engine for one station and opens the set with `open`, as the kinds' own start does
+// for the network. A run's course does not depend on the engine's mode.
+inline void StartForOneStation(void (*open)()) {
+  config::LoadConfiguration();
+  if (isam::InitEngine(isam::kSingleUserMode, 500) == 0) {
+    datafiles::FatalDataError(isam::EngineStatus.error);
+  }
+  datafiles::SetSaveMode(false);
+  datafiles::SetFlushAfterUpdate(false);
+  open();
+}
+
+// The payables kind with the engine started for one station.
+inline ImportKind OneStationPayables() {
+  ImportKind kind = PayablesKind();
+  kind.start_data = [] { StartForOneStation(payables::OpenPayablesFiles); };
+  return kind;
+}
+
+// The receivables kind with the engine started for one station.
+inline ImportKind OneStationReceivables() {
+  ImportKind kind = ReceivablesKind();
+  kind.start_data = [] { StartForOneStation(receivables::OpenReceivablesFiles); };
+  return kind;
+}
+
+// The bytes of the file at `path`; empty when it is missing.
+inline std::string FileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Writes `bytes` as the whole file at `path`.
+inline void WriteFile(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary | std::ios::trunc).write(bytes.data(), bytes.size());
+}
+
+// Number of live records of an open table.
+inline int32_t LiveRecords(isam::DataFileHandle handle) {
+  isam::FileBlockInfo info;
+  isam::GetFileBlockInfo(handle, &info);
+  return info.records_allocated - info.free_count;
+}
+
+// A kind's file set opened in a company directory for looking at it, closed again (flat files
+// written back as a run does) at the end of the scope.
+class OpenedCompany {
+ public:
+  OpenedCompany(const std::string& directory, bool receivables)
+      : previous_(platform::CurrentDirectory()), receivables_(receivables) {
+    platform::SetCurrentDirectory(directory);
+    StartForOneStation(receivables ? receivables::OpenReceivablesFiles
+                                   : payables::OpenPayablesFiles);
+  }
+  ~OpenedCompany() {
+    if (receivables_) {
+      receivables::EndReceivablesData();
+    } else {
+      payables::EndPayablesData();
+    }
+    platform::SetCurrentDirectory(previous_);
+  }
+  OpenedCompany(const OpenedCompany&) = delete;
+  OpenedCompany& operator=(const OpenedCompany&) = delete;
+
+  // The record that key `key_number` = `key` finds in `handle`; empty when none.
+  static std::vector<uint8_t> Find(isam::DataFileHandle handle, int key_number,
+                                   const std::string& key, size_t length) {
+    int32_t reference = 0;
+    datafiles::FindDataKey(handle, key_number, &reference, key);
+    if (!datafiles::DataOk) return {};
+    std::vector<uint8_t> record(length);
+    datafiles::ReadDataRecord(handle, reference, record);
+    return record;
+  }
+
+ private:
+  std::string previous_;
+  bool receivables_;
+};
+
+// A demo company (year 69) in a scratch folder, and a scripted user interface for the run.
+class ImportCompanyTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    company_ = temp_.Path() + "company";
+    demo::DemoCompanyOptions options;
+    options.year = kYear;
+    demo::MakeDemoCompany(company_, options);
+    start_directory_ = platform::CurrentDirectory();
+  }
+
+  // The path of file `name` in the company's samples folder.
+  std::string Sample(const std::string& name) const {
+    return company_ + "/" + demo::kSamplesFolder + "/" + name;
+  }
+
+  // Runs `kind` on `csv_path` with the calls of earlier runs forgotten.
+  ImportResult Run(const ImportKind& kind, const std::string& csv_path) {
+    ui_.ClearCalls();
+    return RunImport(kind, company_, csv_path);
+  }
+
+  // The texts of the calls of one kind in the last run.
+  std::vector<std::string> Texts(common::ScriptedUserInterface::Kind kind) const {
+    return ui_.Texts(kind);
+  }
+
+  csv::TempDir temp_;
+  std::string company_;
+  std::string start_directory_;
+  common::ScriptedUserInterface ui_;
+  common::ScopedUserInterface scoped_ui_{&ui_};
+};
+
+}  // namespace qx::app::testing
+
+#endif  // QX_TESTS_SUPPORT_IMPORT_COMPANY_H_

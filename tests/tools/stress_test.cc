@@ -1,0 +1,107 @@
+#include "qxisam/stress.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "support/isam_test_util.h"
+
+namespace qx::isam {
+namespace {
+
+using testing::ReadWholeFile;
+using testing::ScratchDir;
+
+std::string Report(const StressResult& result) {
+  std::string text;
+  for (const std::string& line : result.lines) text += line + "\n";
+  return text;
+}
+
+bool Says(const StressResult& result, const std::string& part) {
+  return std::any_of(result.lines.begin(), result.lines.end(),
+                     [&](const std::string& line) { return line.find(part) != std::string::npos; });
+}
+
+// The runs use the engine's timing setting to wait 1 ms between lock attempts instead of 64.
+class StressTest : public ::testing::Test {
+ protected:
+  void SetUp() override { SetLockTiming(1, 12); }
+  void TearDown() override {
+    SetWriteFailure(nullptr);
+    SetLockTiming(kDefaultRetryDelay, kDefaultRetryTotal);
+  }
+
+  StressOptions Options(const std::string& name) {
+    StressOptions options;
+    options.table = dir_.Path(name);
+    options.processes = 4;
+    options.operations = 1000;
+    options.seed = 7;
+    return options;
+  }
+
+  ScratchDir dir_;
+};
+
+TEST_F(StressTest, StationsChangingOneTableAtOnceLeaveAnAllowedOutcome) {
+  const struct {
+    const char* name;
+    bool save_mode;
+    bool kill_one;
+  } cases[] = {
+      {"PLAIN", false, false},
+      {"SAVING", true, false},
+      {"KILLED", false, true},
+      {"KILLSAVE", true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    StressOptions options = Options(c.name);
+    options.save_mode = c.save_mode;
+    options.kill_one = c.kill_one;
+    const StressResult result = RunStress(options);
+    EXPECT_TRUE(result.started);
+    EXPECT_TRUE(result.allowed) << Report(result);
+    EXPECT_EQ(Says(result, ": killed"), c.kill_one) << Report(result);
+    // Without a death nothing may be flagged: every station saw its work through.
+    if (!c.kill_one) {
+      EXPECT_TRUE(Says(result, "clean and complete")) << Report(result);
+    }
+    // With save mode the journal rolls the dead station's change back: never flagged.
+    if (c.save_mode) {
+      EXPECT_FALSE(Says(result, "defective")) << Report(result);
+    }
+  }
+}
+
+TEST_F(StressTest, AStationStoppedByADiskFailureFailsTheRun) {
+  const pid_t parent = getpid();
+  int writes = 0;
+  // Every worker's 40th write to the index file fails, as a failing disk would.
+  SetWriteFailure([parent, &writes](const std::string& name, int64_t, uint32_t) {
+    return getpid() != parent && name.ends_with(".IX") && ++writes == 40;
+  });
+  const StressResult result = RunStress(Options("FAILING"));
+  EXPECT_TRUE(result.started);
+  EXPECT_FALSE(result.allowed) << Report(result);
+  EXPECT_TRUE(Says(result, "E 10075")) << Report(result);
+  EXPECT_TRUE(Says(result, "outcome: NOT allowed"));
+}
+
+TEST_F(StressTest, ATableOfOtherContentsIsLeftAlone) {
+  const std::string name = dir_.Path("APFILE01");
+  ASSERT_GT(InitEngine(kSingleUserMode, 8), 0);
+  MakeFileBlock(name, 640, 1, testing::Keys({{10, false}}));
+  ExitEngine();
+  const std::vector<uint8_t> before = ReadWholeFile(name + ".DAT");
+  const StressResult result = RunStress(Options("APFILE01"));
+  EXPECT_FALSE(result.started);
+  EXPECT_FALSE(result.allowed);
+  EXPECT_EQ(ReadWholeFile(name + ".DAT"), before);
+  EXPECT_FALSE(EngineInitialised());
+}
+
+}  // namespace
+}  // namespace qx::isam

@@ -1,0 +1,689 @@
+#include "qxisam/stress.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <random>
+#include <set>
+#include <sstream>
+#include <utility>
+
+#include "common/byte_order.h"
+#include "isam/engine.h"
+#include "isam/table_check.h"
+#include "isam/table_reader.h"
+#include "platform/file.h"
+
+// The workers are processes of their own, as stations on different computers would be: the
+// engine is single-threaded and a process-wide state, and only separate processes exercise the
+// operating system's byte-range locks the way other stations do. Hence fork, kill and waitpid
+// here rather than the platform layer, which stands in for what the engine itself needs.
+
+namespace qx::isam {
+namespace {
+
+constexpr int32_t kRecordLength = 77;
+constexpr int kKeyCount = 3;
+constexpr uint8_t kRecordMark = 'Q';
+constexpr int kFillerAt = 14;
+// The workers' page pool: small, so that pages reach the disk in the middle of changes, as they
+// do on tables larger than the pool.
+constexpr int kWorkerPageBuffers = 8;
+// Conflicts in a row after which a worker gives up; far beyond any sound wait.
+constexpr int kGiveUpAfter = 20000;
+
+constexpr int kExitDone = 0;
+constexpr int kExitDefective = 3;
+constexpr int kExitTrouble = 4;
+
+// What one record says about itself.
+struct RecordId {
+  int worker = 0;
+  int32_t sequence = 0;
+  int32_t version = 0;
+};
+
+std::string Formatted(const char* format, int a, int32_t b) {
+  char text[32];
+  std::snprintf(text, sizeof text, format, a, b);
+  return text;
+}
+
+std::string KeyOf(int key, int worker, int32_t sequence) {
+  switch (key) {
+    case 1:
+      return Formatted("W%02d-S%07d", worker, sequence);
+    case 2:
+      return Formatted("W%02d", worker, 0);
+    default:
+      return Formatted("S%07d-W%02d", sequence, worker).substr(0, 14);
+  }
+}
+
+uint8_t FillerByte(const RecordId& id, int i) {
+  return static_cast<uint8_t>(id.worker * 31 + id.sequence * 7 + id.version * 13 + i);
+}
+
+std::vector<uint8_t> RecordOf(const RecordId& id) {
+  std::vector<uint8_t> record(kRecordLength, 0);
+  record[4] = kRecordMark;
+  record[5] = static_cast<uint8_t>(id.worker);
+  common::StoreLe32(&record[6], id.sequence);
+  common::StoreLe32(&record[10], id.version);
+  for (int i = kFillerAt; i < kRecordLength; ++i) record[i] = FillerByte(id, i);
+  return record;
+}
+
+// Reads a record back; false when its bytes are not a whole stress record.
+bool DecodeRecord(const uint8_t* bytes, RecordId* id) {
+  if (bytes[4] != kRecordMark) return false;
+  id->worker = bytes[5];
+  id->sequence = common::LoadLe32(bytes + 6);
+  id->version = common::LoadLe32(bytes + 10);
+  for (int i = kFillerAt; i < kRecordLength; ++i) {
+    if (bytes[i] != FillerByte(*id, i)) return false;
+  }
+  return true;
+}
+
+KeyBlock StressKeyBlock() {
+  KeyBlock block{};
+  const int lengths[kKeyCount] = {13, 5, 14};
+  for (int k = 0; k < kKeyCount; ++k) block[2 * k] = static_cast<uint8_t>(lengths[k]);
+  block[3] = 1;  // key 2 allows duplicates
+  return block;
+}
+
+std::string LogName(const std::string& table, int worker) {
+  return table + ".W" + std::to_string(worker) + ".LOG";
+}
+
+std::string ErrorText(int32_t error) {
+  return std::to_string(error) + " " + std::string(EngineErrorText(error));
+}
+
+// ---------------------------------------------------------------------------------------------
+// A worker: one station changing the table.
+
+class Worker {
+ public:
+  Worker(const StressOptions& options, int worker)
+      : options_(options), worker_(worker), random_(options.seed * 1000003 + worker) {}
+
+  // Runs the worker's operations; the process's exit status.
+  int Run() {
+    log_ = open(LogName(options_.table, worker_).c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+    if (log_ < 0 || InitEngine(kNetworkMode, kWorkerPageBuffers) == 0) return kExitTrouble;
+    if (!Retried([&] { OpenFileBlock(&handle_, options_.table, true, options_.save_mode); })) {
+      return Stop("open");
+    }
+    for (int64_t i = 0; i < options_.operations; ++i) {
+      const int choice = static_cast<int>(random_() % 100);
+      bool ok = true;
+      if (own_.empty() || choice < 45) {
+        ok = Add();
+      } else if (choice < 65) {
+        ok = Find();
+      } else if (choice < 85) {
+        ok = Rewrite();
+      } else {
+        ok = Delete();
+      }
+      if (!ok) return status_;
+    }
+    CloseFileBlock(&handle_);
+    if (!EngineStatus.ok) return Stop("close");
+    ExitEngine();
+    return kExitDone;
+  }
+
+ private:
+  struct Own {
+    int32_t reference;
+    RecordId id;
+  };
+
+  void Log(const std::string& line) {
+    const std::string text = line + "\n";
+    [[maybe_unused]] const ssize_t written = write(log_, text.data(), text.size());
+  }
+
+  // Calls `call` until it succeeds or fails with other than a lock conflict.
+  template <typename Call>
+  bool Retried(Call call) {
+    for (int conflicts = 0;; ++conflicts) {
+      call();
+      if (EngineStatus.ok) return true;
+      if (ErrorClass() != 2 || conflicts == kGiveUpAfter) return false;
+      platform::Sleep(1);
+    }
+  }
+
+  // Stops the worker on an engine error. A station that stops in the middle of a change leaves
+  // it as a dying station would: nothing is committed on the way out.
+  bool Fail(const char* what) {
+    const int32_t error = EngineStatus.error;
+    if (error == kErrFileDefect) {
+      Log("F " + std::to_string(error));
+      status_ = kExitDefective;
+    } else {
+      Log("E " + std::to_string(error) + " " + what);
+      status_ = kExitTrouble;
+    }
+    return false;
+  }
+
+  int Stop(const char* what) {
+    Fail(what);
+    return status_;
+  }
+
+  bool Inconsistent(const std::string& what) {
+    Log("X " + what);
+    status_ = kExitTrouble;
+    return false;
+  }
+
+  Own& Pick() { return own_[random_() % own_.size()]; }
+
+  bool Lock() {
+    return Retried([&] { LockFileBlock(handle_); }) || Fail("lock");
+  }
+
+  bool LockRecordOf(int32_t reference) {
+    return Retried([&] { LockRecord(handle_, reference); }) || Fail("record lock");
+  }
+
+  bool Add() {
+    const RecordId id{worker_, next_sequence_++, 0};
+    Log("B A " + std::to_string(id.sequence));
+    if (!Lock()) return false;
+    int32_t reference = 0;
+    AddRecord(handle_, &reference, RecordOf(id).data());
+    if (!EngineStatus.ok) return Fail("add record");
+    for (int k = 1; k <= kKeyCount; ++k) {
+      AddKey(handle_, k, reference, KeyOf(k, id.worker, id.sequence));
+      if (!EngineStatus.ok) return Fail("add key");
+    }
+    UnlockFileBlock(handle_);
+    if (!EngineStatus.ok) return Fail("unlock");
+    Log("A " + std::to_string(reference) + " " + std::to_string(id.sequence));
+    own_.push_back({reference, id});
+    return true;
+  }
+
+  // Reads record `reference`, which must be `expected`.
+  bool ReadsAs(int32_t reference, const RecordId& expected, bool refresh) {
+    std::vector<uint8_t> bytes(kRecordLength);
+    if (!Retried([&] { GetRecord(handle_, reference, bytes.data(), !refresh); })) {
+      return Fail("read");
+    }
+    RecordId id;
+    if (!DecodeRecord(bytes.data(), &id) || id.worker != expected.worker ||
+        id.sequence != expected.sequence || id.version != expected.version) {
+      return Inconsistent("record " + std::to_string(reference) + " does not read as written");
+    }
+    return true;
+  }
+
+  bool Find() {
+    const Own own = Pick();
+    for (const int k : {1, 3}) {
+      int32_t reference = 0;
+      const std::string key = KeyOf(k, own.id.worker, own.id.sequence);
+      if (!Retried([&] { FindKey(handle_, k, &reference, key); })) {
+        if (EngineStatus.error != kErrKeyNotFound) return Fail("find");
+        return Inconsistent("key " + std::to_string(k) + " \"" + key + "\" not found");
+      }
+      if (reference != own.reference) {
+        return Inconsistent("key \"" + key + "\" finds " + std::to_string(reference));
+      }
+    }
+    return ReadsAs(own.reference, own.id, true);
+  }
+
+  bool Rewrite() {
+    Own& own = Pick();
+    RecordId next = own.id;
+    ++next.version;
+    Log("B R " + std::to_string(own.reference) + " " + std::to_string(next.sequence) + " " +
+        std::to_string(next.version));
+    if (!LockRecordOf(own.reference) || !Lock() || !ReadsAs(own.reference, own.id, false)) {
+      return false;
+    }
+    PutRecord(handle_, own.reference, RecordOf(next).data(), false);
+    if (!EngineStatus.ok) return Fail("rewrite");
+    UnlockFileBlock(handle_);
+    if (!EngineStatus.ok) return Fail("unlock");
+    UnlockRecord(handle_, own.reference);
+    if (!EngineStatus.ok) return Fail("record unlock");
+    own.id = next;
+    Log("R " + std::to_string(own.reference) + " " + std::to_string(next.sequence) + " " +
+        std::to_string(next.version));
+    return true;
+  }
+
+  bool Delete() {
+    const size_t at = random_() % own_.size();
+    const Own own = own_[at];
+    Log("B D " + std::to_string(own.reference) + " " + std::to_string(own.id.sequence));
+    if (!LockRecordOf(own.reference) || !Lock()) return false;
+    for (int k = 1; k <= kKeyCount; ++k) {
+      DeleteKey(handle_, k, own.reference, KeyOf(k, own.id.worker, own.id.sequence));
+      if (!EngineStatus.ok) return Fail("delete key");
+    }
+    DeleteRecord(handle_, own.reference);
+    if (!EngineStatus.ok) return Fail("delete record");
+    UnlockFileBlock(handle_);
+    if (!EngineStatus.ok) return Fail("unlock");
+    UnlockRecord(handle_, own.reference);
+    if (!EngineStatus.ok) return Fail("record unlock");
+    own_.erase(own_.begin() + static_cast<ptrdiff_t>(at));
+    Log("D " + std::to_string(own.reference) + " " + std::to_string(own.id.sequence));
+    return true;
+  }
+
+  const StressOptions& options_;
+  const int worker_;
+  std::mt19937_64 random_;
+  int log_ = -1;
+  DataFileHandle handle_ = nullptr;
+  int32_t next_sequence_ = 1;
+  std::vector<Own> own_;
+  int status_ = kExitDone;
+};
+
+// ---------------------------------------------------------------------------------------------
+// The union of the logs.
+
+// An operation a worker began and did not see through.
+struct CutShort {
+  char kind = 0;  // 'A', 'R' or 'D'
+  int worker = 0;
+  int32_t reference = 0;
+  int32_t sequence = 0;
+  int32_t version = 0;
+};
+
+struct Committed {
+  std::map<int32_t, RecordId> records;  // by reference
+  std::vector<CutShort> cut_short;
+  // Records whose deletion was cut short: perhaps still there, perhaps freed and taken again.
+  std::map<int32_t, RecordId> maybe_deleted;
+  std::vector<std::string> findings;
+  int stopped_defective = 0;
+};
+
+// Replays one worker's log into its live records; a record freed by one worker may be taken
+// again by another, so each log is replayed on its own and the results joined after.
+void ReadLog(const std::string& path, int worker, Committed* committed) {
+  std::ifstream in(path);
+  std::map<int32_t, RecordId> live;
+  std::optional<CutShort> pending;
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream words(line);
+    std::string kind;
+    words >> kind;
+    CutShort op{0, worker};
+    if (kind == "B") {
+      std::string what;
+      words >> what;
+      op.kind = what.empty() ? 0 : what[0];
+      if (op.kind == 'A') {
+        words >> op.sequence;
+      } else {
+        words >> op.reference >> op.sequence >> op.version;
+      }
+      pending = op;
+    } else if (kind == "A") {
+      words >> op.reference >> op.sequence;
+      live[op.reference] = RecordId{worker, op.sequence, 0};
+      pending.reset();
+    } else if (kind == "R") {
+      words >> op.reference >> op.sequence >> op.version;
+      const auto record = live.find(op.reference);
+      if (record != live.end()) record->second.version = op.version;
+      pending.reset();
+    } else if (kind == "D") {
+      words >> op.reference;
+      live.erase(op.reference);
+      pending.reset();
+    } else if (kind == "F") {
+      ++committed->stopped_defective;
+    } else if (kind == "E" || kind == "X") {
+      committed->findings.push_back("worker " + std::to_string(worker) + ": " + line);
+    }
+  }
+  if (pending) committed->cut_short.push_back(*pending);
+  if (pending && pending->kind == 'D') {
+    const auto record = live.find(pending->reference);
+    if (record != live.end()) {
+      committed->maybe_deleted.insert(*record);
+      live.erase(record);
+    }
+  }
+  for (const auto& [reference, id] : live) {
+    if (!committed->records.emplace(reference, id).second) {
+      committed->findings.push_back("record " + std::to_string(reference) +
+                                    " is committed by two workers");
+    }
+  }
+}
+
+// A record whose deletion was cut short counts as committed unless another worker took its slot
+// afterwards, which proves the deletion went through.
+void JoinCutShortDeletes(Committed* committed) {
+  for (const auto& [reference, id] : committed->maybe_deleted) {
+    committed->records.emplace(reference, id);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The table as it stands.
+
+struct TableContents {
+  std::map<int32_t, RecordId> records;                            // live records by reference
+  std::set<std::pair<std::string, int32_t>> keys[kKeyCount + 1];  // entries of each index
+  std::vector<std::string> findings;
+};
+
+// Opens the table as a station would (replaying what a dead station left) and reads every live
+// record; the open's error, 0 when it opened.
+int32_t ReadTable(const StressOptions& options, TableContents* contents) {
+  if (InitEngine(kNetworkMode, 500) == 0) return EngineStatus.error;
+  DataFileHandle handle = nullptr;
+  OpenFileBlock(&handle, options.table, true, options.save_mode);
+  const int32_t error = EngineStatus.error;
+  if (error == 0) {
+    FileBlockInfo info;
+    GetFileBlockInfo(handle, &info);
+    std::vector<uint8_t> bytes(kRecordLength);
+    for (int32_t n = 1; n <= info.records_allocated; ++n) {
+      GetRecord(handle, n, bytes.data(), false);
+      if (!EngineStatus.ok || common::LoadLe32(bytes.data()) != 0) continue;
+      RecordId id;
+      if (!DecodeRecord(bytes.data(), &id)) {
+        contents->findings.push_back("record " + std::to_string(n) + " holds no whole record");
+        continue;
+      }
+      contents->records[n] = id;
+    }
+    CloseFileBlock(&handle);
+  }
+  ExitEngine();
+  return error;
+}
+
+void ReadKeys(const std::string& table, TableContents* contents) {
+  TableReader reader;
+  std::string error;
+  if (!reader.Open(table, &error)) return;
+  for (int k = 1; k <= kKeyCount; ++k) {
+    reader.WalkIndex(k, [&](int32_t reference, const uint8_t* key, int length) {
+      contents->keys[k].emplace(std::string(reinterpret_cast<const char*>(key), length), reference);
+    });
+  }
+}
+
+const CutShort* CutShortOf(const Committed& committed, char kind, int worker, int32_t reference,
+                           int32_t sequence) {
+  for (const CutShort& op : committed.cut_short) {
+    if (op.kind != kind || op.worker != worker || op.sequence != sequence) continue;
+    if (kind == 'A' || op.reference == reference) return &op;
+  }
+  return nullptr;
+}
+
+// Compares the table with the union of the logs; one finding per difference not explained by
+// an operation cut short.
+void Compare(const Committed& committed, TableContents& table, std::vector<std::string>* out) {
+  for (const auto& [reference, id] : committed.records) {
+    const std::string name = "committed record " + std::to_string(reference) + " (" +
+                             KeyOf(1, id.worker, id.sequence) + ")";
+    const bool being_deleted = CutShortOf(committed, 'D', id.worker, reference, id.sequence);
+    const auto found = table.records.find(reference);
+    if (found == table.records.end()) {
+      if (!being_deleted) out->push_back(name + " is missing");
+      continue;
+    }
+    const RecordId& actual = found->second;
+    const CutShort* rewrite = CutShortOf(committed, 'R', id.worker, reference, id.sequence);
+    const bool version_ok =
+        actual.version == id.version || (rewrite != nullptr && actual.version == rewrite->version);
+    if (actual.worker != id.worker || actual.sequence != id.sequence || !version_ok) {
+      out->push_back(name + " holds other contents");
+    }
+    for (int k = 1; k <= kKeyCount; ++k) {
+      const auto entry = std::make_pair(KeyOf(k, id.worker, id.sequence), reference);
+      if (table.keys[k].erase(entry) == 0 && !being_deleted) {
+        out->push_back(name + " lacks key " + std::to_string(k));
+      }
+    }
+  }
+  for (const auto& [reference, id] : table.records) {
+    if (committed.records.count(reference) != 0) continue;
+    const std::string name =
+        "record " + std::to_string(reference) + " (" + KeyOf(1, id.worker, id.sequence) + ")";
+    if (!CutShortOf(committed, 'A', id.worker, reference, id.sequence)) {
+      out->push_back(name + " was never committed");
+      continue;
+    }
+    for (int k = 1; k <= kKeyCount; ++k) {
+      table.keys[k].erase(std::make_pair(KeyOf(k, id.worker, id.sequence), reference));
+    }
+  }
+  for (int k = 1; k <= kKeyCount; ++k) {
+    for (const auto& [key, reference] : table.keys[k]) {
+      out->push_back("index " + std::to_string(k) + " holds \"" + key + "\" -> " +
+                     std::to_string(reference) + ", never committed");
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The run.
+
+// Makes the run's table. A table of the name that is not a stress table is left alone.
+bool IsForeignTable(const std::string& table) {
+  TableReader reader;
+  std::string error;
+  return reader.Open(table, &error) &&
+         (reader.data().record_length != kRecordLength || reader.data().key_count != kKeyCount);
+}
+
+bool MakeStressTable(const std::string& table, std::vector<std::string>* lines) {
+  if (IsForeignTable(table)) {
+    lines->push_back(table + " is a table of other contents; give the run a name of its own");
+    return false;
+  }
+  if (InitEngine(kNetworkMode, 500) == 0) {
+    lines->push_back("the engine did not start: " + ErrorText(EngineStatus.error));
+    return false;
+  }
+  MakeFileBlock(table, kRecordLength, kKeyCount, StressKeyBlock());
+  // One open sets the station area up, so the workers meet at a table in network use, as
+  // stations usually do.
+  DataFileHandle handle = nullptr;
+  if (EngineStatus.ok) OpenFileBlock(&handle, table, true, false);
+  if (EngineStatus.ok) CloseFileBlock(&handle);
+  const int32_t made = EngineStatus.error;
+  ExitEngine();
+  if (made != 0) lines->push_back("the table cannot be made: " + ErrorText(made));
+  return made == 0;
+}
+
+// Counts the lines of a log that a worker is still writing, reading only what is new since the
+// last count, so that watching a long log stays cheap.
+class LogLineCounter {
+ public:
+  explicit LogLineCounter(std::string path) : path_(std::move(path)) {}
+
+  int64_t Count() {
+    std::ifstream in(path_, std::ios::binary);
+    if (!in) return lines_;
+    in.seekg(offset_);
+    char buffer[4096];
+    while (in.read(buffer, sizeof buffer), in.gcount() > 0) {
+      lines_ += std::count(buffer, buffer + in.gcount(), '\n');
+      offset_ += in.gcount();
+    }
+    return lines_;
+  }
+
+ private:
+  std::string path_;
+  std::streamoff offset_ = 0;
+  int64_t lines_ = 0;
+};
+
+// A worker's exit status, or 128 + the signal that ended it.
+int StatusOf(int wait_status) {
+  return WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
+}
+
+// Kills `victim` a random moment after its log reached `lines` lines. Sets *status when the
+// worker ended by itself first.
+void KillAt(pid_t victim, const std::string& log, int64_t lines, std::mt19937_64& random,
+            int* status) {
+  LogLineCounter counter(log);
+  for (;;) {
+    int wait_status = 0;
+    if (waitpid(victim, &wait_status, WNOHANG) == victim) {
+      *status = StatusOf(wait_status);
+      return;
+    }
+    if (counter.Count() >= lines) break;
+    usleep(200);
+  }
+  usleep(static_cast<useconds_t>(random() % 2000));
+  kill(victim, SIGKILL);
+}
+
+std::string WorkerLine(int worker, int status) {
+  std::string line = "worker " + std::to_string(worker) + ": ";
+  switch (status) {
+    case kExitDone:
+      return line + "done";
+    case kExitDefective:
+      return line + "stopped, the table is defective (10010)";
+    case kExitTrouble:
+      return line + "stopped by an engine error or a wrong read (see its log)";
+    case 128 + SIGKILL:
+      return line + "killed";
+    default:
+      return line + "ended with status " + std::to_string(status);
+  }
+}
+
+// Starts the workers, kills one when asked, and collects their statuses.
+std::vector<int> RunWorkers(const StressOptions& options, std::vector<std::string>* lines) {
+  std::vector<pid_t> pids;
+  for (int w = 1; w <= options.processes; ++w) {
+    const pid_t pid = fork();
+    if (pid == 0) _exit(Worker(options, w).Run());
+    pids.push_back(pid);
+  }
+  std::vector<int> statuses(pids.size(), -1);
+  if (options.kill_one && !pids.empty()) {
+    std::mt19937_64 random(options.seed ^ 0x9E3779B97F4A7C15ull);
+    const size_t victim = random() % pids.size();
+    // In the first half of its work, so the victim is still changing the table when it dies.
+    const int64_t after =
+        1 + static_cast<int64_t>(random() % std::max<int64_t>(1, options.operations / 2));
+    lines->push_back("worker " + std::to_string(victim + 1) + " is to be killed after " +
+                     std::to_string(after) + " log lines");
+    KillAt(pids[victim], LogName(options.table, static_cast<int>(victim) + 1), after, random,
+           &statuses[victim]);
+  }
+  for (size_t i = 0; i < pids.size(); ++i) {
+    int wait_status = 0;
+    if (statuses[i] == -1 && waitpid(pids[i], &wait_status, 0) == pids[i]) {
+      statuses[i] = StatusOf(wait_status);
+    }
+  }
+  return statuses;
+}
+
+// Judges the run from the workers' statuses, their logs and the table.
+bool Judge(const StressOptions& options, const std::vector<int>& statuses,
+           std::vector<std::string>* lines) {
+  bool killed = false;
+  Committed committed;
+  for (size_t i = 0; i < statuses.size(); ++i) {
+    const int worker = static_cast<int>(i) + 1;
+    lines->push_back(WorkerLine(worker, statuses[i]));
+    killed = killed || statuses[i] == 128 + SIGKILL;
+    ReadLog(LogName(options.table, worker), worker, &committed);
+  }
+  JoinCutShortDeletes(&committed);
+  for (const std::string& finding : committed.findings) lines->push_back("  " + finding);
+  TableContents contents;
+  const int32_t open_error = ReadTable(options, &contents);
+  if (open_error == kErrFileDefect) {
+    lines->push_back("table: flagged defective (10010)" +
+                     std::string(killed ? ", as a station died in the middle of a change"
+                                        : " although no station died"));
+    return killed;
+  }
+  if (open_error != 0) {
+    lines->push_back("table: cannot be opened: " + ErrorText(open_error));
+    return false;
+  }
+  if (committed.stopped_defective > 0) {
+    lines->push_back("table: a worker was refused with 10010, yet the table opens");
+    return false;
+  }
+  const TableCheckResult check = CheckTable(options.table);
+  std::vector<std::string> findings = check.findings;
+  if (!check.readable) findings.push_back("cannot be read: " + check.read_error);
+  findings.insert(findings.end(), contents.findings.begin(), contents.findings.end());
+  ReadKeys(options.table, &contents);
+  Compare(committed, contents, &findings);
+  for (const std::string& finding : findings) lines->push_back("  " + finding);
+  if (!findings.empty()) {
+    lines->push_back("table: " + std::to_string(findings.size()) +
+                     " finding(s); committed records: " + std::to_string(committed.records.size()));
+    return false;
+  }
+  if (!committed.findings.empty()) {
+    lines->push_back("table: clean and complete, but a worker met an error or a wrong read");
+    return false;
+  }
+  lines->push_back("table: clean and complete, " + std::to_string(committed.records.size()) +
+                   " committed records with all their keys");
+  return true;
+}
+
+}  // namespace
+
+StressResult RunStress(const StressOptions& options) {
+  StressResult result;
+  std::vector<std::string>& lines = result.lines;
+  if (!MakeStressTable(options.table, &lines)) return result;
+  result.started = true;
+  lines.push_back(
+      std::to_string(options.processes) + " stations, " + std::to_string(options.operations) +
+      " operations each, seed " + std::to_string(options.seed) + ", save mode " +
+      (options.save_mode ? "on" : "off") + (options.kill_one ? ", one station killed" : ""));
+  for (int w = 1; w <= options.processes; ++w) std::remove(LogName(options.table, w).c_str());
+  const std::vector<int> statuses = RunWorkers(options, &lines);
+  result.allowed = Judge(options, statuses, &lines);
+  lines.push_back(result.allowed ? "outcome: allowed" : "outcome: NOT allowed");
+  if (result.allowed) {
+    for (int w = 1; w <= options.processes; ++w) std::remove(LogName(options.table, w).c_str());
+  } else {
+    lines.push_back("the workers' logs are kept: " + LogName(options.table, 1) + " ...");
+  }
+  return result;
+}
+
+}  // namespace qx::isam

@@ -1,0 +1,68 @@
+// The stress run of qxisam: several processes open one table as separate stations and change it
+// at random at the same time, each logging what it committed; the parent then checks the table
+// against the union of the logs.
+//
+// The table is the run's own (a leftover of an earlier run is made anew; any other table of the
+// name is refused): 77-byte records and three keys.
+//
+//   record  OFFSET  SIZE  DESCRIPTION
+//                0     4  zero (a live record)
+//                4     1  'Q'
+//                5     1  station (worker) number
+//                6     4  sequence number of the record within its station
+//               10     4  version: 0 when added, one more at each rewrite
+//               14    63  bytes derived from station, sequence and version
+//
+//   key 1 (13 bytes, unique)      "W<station:2>-S<sequence:7>"
+//   key 2 (5 bytes, duplicates)   "W<station:2>"
+//   key 3 (14 bytes, unique)      "S<sequence:7>-W<station:2>"
+//
+// Each worker adds records with their keys (LockFileBlock, AddRecord, AddKey 1..3,
+// UnlockFileBlock), finds and reads back its own records, rewrites them under a record lock and
+// deletes them, retrying lock conflicts as the access layer does. Its log has one line per
+// operation begun ("B ...") and one per operation committed, so the parent knows what was
+// committed and what was cut short:
+//
+//   B A seq / A ref seq            add
+//   B R ref seq version / R ...    rewrite to `version`
+//   B D ref seq / D ref seq        delete
+//   F error                        stopped: the table is defective (10010)
+//   E error what                   stopped: an unexpected engine error
+//   X what                         stopped: the table did not read as committed
+//
+// Allowed outcomes: the table opens, checks clean, and holds exactly the committed records with
+// all their keys (a cut-short operation of a stopped or killed station may be missing, partly
+// done or whole); or, when a station was killed, the table is flagged defective (10010) by the
+// survivors or at the next open. Anything else is a failure.
+#ifndef QX_TOOLS_QXISAM_STRESS_H_
+#define QX_TOOLS_QXISAM_STRESS_H_
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace qx::isam {
+
+struct StressOptions {
+  std::string table;  // a base name as the engine takes it
+  int processes = 4;
+  int64_t operations = 100;  // per process
+  uint64_t seed = 1;
+  bool save_mode = false;
+  bool kill_one = false;  // SIGKILL one worker at a random moment of the first half of its work,
+                          // as a station losing power
+};
+
+struct StressResult {
+  bool started = false;  // false: the table could not be made (or a foreign table is there)
+  bool allowed = false;  // the outcome is an allowed one
+  std::vector<std::string> lines;  // the run's report
+};
+
+// Runs the stress test. The engine must not be started; the lock timing in force is used by
+// every worker.
+StressResult RunStress(const StressOptions& options);
+
+}  // namespace qx::isam
+
+#endif  // QX_TOOLS_QXISAM_STRESS_H_

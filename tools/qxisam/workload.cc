@@ -1,0 +1,161 @@
+#include "qxisam/workload.h"
+
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <random>
+
+#include "isam/engine.h"
+#include "platform/file.h"
+
+namespace qx::isam {
+namespace {
+
+constexpr int kVendors = 500;
+constexpr int kAccounts = 200;
+
+using Clock = std::chrono::steady_clock;
+
+std::string Padded(std::string text, int length) {
+  text.resize(static_cast<size_t>(length), ' ');
+  return text;
+}
+
+std::string Format(const char* format, int64_t a, int64_t b = 0, int64_t c = 0) {
+  char text[64];
+  std::snprintf(text, sizeof text, format, static_cast<long long>(a), static_cast<long long>(b),
+                static_cast<long long>(c));
+  return text;
+}
+
+// A date key YYMMDD of the Buddhist era, about sixty documents a day.
+std::string DateOf(int64_t row) {
+  const int64_t day = (row / 60) % 336;
+  return Format("67%02lld%02lld", day / 28 + 1, day % 28 + 1);
+}
+
+std::string VendorOf(int64_t row) { return Format("V%05lld", (row * 7919) % kVendors); }
+
+std::string DocumentOf(int64_t row) { return Format("PV%08lld", row); }
+
+double Rate(int64_t count, Clock::duration elapsed) {
+  const double seconds = std::chrono::duration<double>(elapsed).count();
+  return seconds > 0 ? static_cast<double>(count) / seconds : 0;
+}
+
+bool Failed(const char* what, std::string* error) {
+  *error = std::string(what) + ": engine error " + std::to_string(EngineStatus.error) + " " +
+           std::string(EngineErrorText(EngineStatus.error));
+  return true;
+}
+
+}  // namespace
+
+KeyBlock WorkloadKeyBlock() {
+  KeyBlock block{};
+  for (int k = 0; k < kWorkloadKeyCount; ++k) {
+    block[2 * k] = static_cast<uint8_t>(kWorkloadKeyLengths[k]);
+    block[2 * k + 1] = kWorkloadDuplicates[k] ? 1 : 0;
+  }
+  return block;
+}
+
+std::string WorkloadKey(int64_t row, int key) {
+  std::string text;
+  switch (key) {
+    case 1:
+      text = "PV" + DocumentOf(row);
+      break;
+    case 2:
+      text = VendorOf(row) + DateOf(row) + DocumentOf(row);
+      break;
+    case 3:
+      text = DateOf(row) + VendorOf(row);
+      break;
+    case 4:
+      text = VendorOf(row);
+      break;
+    case 5:
+      text = Format("5%04lld", (row * 31) % kAccounts) + DateOf(row);
+      break;
+    case 6:
+      text = Format("R%010lld", (row * 2654435761LL) % 9999999967LL) + DocumentOf(row);
+      break;
+    default:
+      text = DateOf(row) + DocumentOf(row);
+      break;
+  }
+  return Padded(text, kWorkloadKeyLengths[key - 1]);
+}
+
+std::vector<uint8_t> WorkloadRecord(int64_t row) {
+  std::vector<uint8_t> record(kWorkloadRecordLength, 0);
+  const std::string fields = DocumentOf(row) + VendorOf(row) + DateOf(row);
+  for (size_t i = 4; i < record.size(); ++i) {
+    record[i] = static_cast<uint8_t>(fields[i % fields.size()] + (i / fields.size()) % 7);
+  }
+  return record;
+}
+
+std::vector<int64_t> WorkloadLookups(int64_t records, int64_t count) {
+  std::mt19937_64 rng(0x5EED);
+  std::vector<int64_t> rows(static_cast<size_t>(count));
+  for (int64_t& row : rows) row = static_cast<int64_t>(rng() % static_cast<uint64_t>(records));
+  return rows;
+}
+
+bool RunEngineWorkload(const std::string& table, int64_t records, bool network,
+                       WorkloadResult* result, std::string* error) {
+  MakeFileBlock(table, kWorkloadRecordLength, kWorkloadKeyCount, WorkloadKeyBlock());
+  if (!EngineStatus.ok) return !Failed("MakeFileBlock", error);
+  DataFileHandle handle = nullptr;
+  OpenFileBlock(&handle, table, network, false);
+  if (!EngineStatus.ok) return !Failed("OpenFileBlock", error);
+  std::vector<std::vector<uint8_t>> rows;
+  std::vector<std::array<std::string, kWorkloadKeyCount>> keys(static_cast<size_t>(records));
+  for (int64_t row = 0; row < records; ++row) {
+    rows.push_back(WorkloadRecord(row));
+    for (int k = 1; k <= kWorkloadKeyCount; ++k) keys[row][k - 1] = WorkloadKey(row, k);
+  }
+  const Clock::time_point add_start = Clock::now();
+  for (int64_t row = 0; row < records; ++row) {
+    int32_t reference = 0;
+    LockFileBlock(handle);
+    if (EngineStatus.ok) AddRecord(handle, &reference, rows[row].data());
+    for (int k = 1; k <= kWorkloadKeyCount && EngineStatus.ok; ++k) {
+      AddKey(handle, k, reference, keys[row][k - 1]);
+    }
+    if (EngineStatus.ok) UnlockFileBlock(handle);
+    if (!EngineStatus.ok) {
+      Failed("adding a row", error);
+      CloseFileBlock(&handle);
+      return false;
+    }
+  }
+  FlushFileBlock(handle);
+  result->add_per_second = Rate(records, Clock::now() - add_start);
+  if (!EngineStatus.ok) return !Failed("FlushFileBlock", error);
+
+  std::vector<std::string> wanted;
+  for (const int64_t row : WorkloadLookups(records, records)) wanted.push_back(keys[row][2]);
+  const Clock::time_point find_start = Clock::now();
+  for (const std::string& key : wanted) {
+    int32_t reference = 0;
+    FindKey(handle, 3, &reference, key);
+    if (!EngineStatus.ok) ++result->finds_missed;
+  }
+  result->find_per_second = Rate(records, Clock::now() - find_start);
+  CloseFileBlock(&handle);
+  if (!EngineStatus.ok) return !Failed("CloseFileBlock", error);
+  return true;
+}
+
+void RemoveWorkloadTable(const std::string& table) {
+  TableFileNames names;
+  if (!TableFileNamesFor(table, &names)) return;
+  platform::DeleteFile(names.index);
+  platform::DeleteFile(names.dialog);
+  platform::DeleteFile(names.data);
+}
+
+}  // namespace qx::isam
