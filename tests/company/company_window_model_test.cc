@@ -338,5 +338,17 @@ TEST_F(CompanyWindowModelTest, ChoosingAnotherRowMarksTheListChangedAndAWiderCol
   EXPECT_EQ(List().size(), ("Head;" + head + "\r\nBranch;" + branch + "\r\n").size() + 88 * 2);
 }
 
+TEST_F(CompanyWindowModelTest, AChoiceWhoseSelectionCannotBeWrittenEndsWithoutChoosing) {
+  WriteList("Head;" + Folder("head") + "\r\n");
+  config::Config().paths.configuration_file = root_ + "/missing/QXACC.CFG";
+  CompanyWindowModel model;
+  ASSERT_EQ(model.Open(), CompanyWindowModel::OpenResult::kReady);
+  EXPECT_EQ(model.Choose(), CompanyWindowModel::ChooseResult::kNotChosen);
+  ASSERT_EQ(Errors().size(), 1u);
+  EXPECT_NE(Errors()[0].find("The system cannot find the path specified."), std::string::npos);
+  EXPECT_EQ(model.company_directory(), "");
+  EXPECT_EQ(ui_.calls().back().kind, Kind::kBusyCursorOff);
+}
+
 }  // namespace
 }  // namespace qx::company
