@@ -3,7 +3,9 @@
 #include <string>
 #include <vector>
 
+#include "common/cp874.h"
 #include "common/numbers.h"
+#include "common/user_interface.h"
 #include "config/configuration.h"
 #include "config/rewrite_table.h"
 
@@ -18,7 +20,11 @@ bool SaveCompanySelection() {
       {"OPENCOMPANY_COLPOSITION", common::IntToText(config.open_company_col_position)},
   };
   std::string error;
-  return config::RewriteConfigurationFile(lines, &error);
+  if (config::RewriteConfigurationFile(lines, &error)) return true;
+  common::ShowError(common::Tis("ไม่สามารถบันทึกแฟ้ม ") +
+                    common::PathForMessage(config.paths.configuration_file) +
+                    common::Tis(" ได้.") + "\n" + error);
+  return false;
 }
 
 bool ClearCompanyAutoSelect() {

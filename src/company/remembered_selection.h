@@ -14,13 +14,15 @@
 namespace qx::company {
 
 // Writes the four remembered-selection lines, in the order above, into the ConfigurationFile of
-// config::Config(), creating the file with just these lines when it is missing. Returns false
-// when the file could not be written; callers do not report it.
-bool SaveCompanySelection();
+// config::Config(), creating the file with just these lines when it is missing. When the file
+// cannot be written, shows the file system's error text and returns false: the caller ends the
+// command that wrote it.
+[[nodiscard]] bool SaveCompanySelection();
 
 // Switches the automatic choice off (OPENCOMPANY_SELECT) and saves the selection, so that a
-// company whose data cannot be opened is not chosen again without asking.
-bool ClearCompanyAutoSelect();
+// company whose data cannot be opened is not chosen again without asking. False, after the
+// message, when the file could not be written.
+[[nodiscard]] bool ClearCompanyAutoSelect();
 
 }  // namespace qx::company
 

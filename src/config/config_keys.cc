@@ -13,6 +13,7 @@ namespace {
 // How a key's value is read and written.
 enum class Format {
   kNumber,            // decimal whole number
+  kWrittenNumber,     // as kNumber when written; a line in the file is never read
   kNumberOrRemoved,   // as kNumber; no line while 0
   kReportDateFormat,  // as kNumber; a read 1 becomes 2
   kText,              // cut to the key's length limit, when it has one
@@ -75,7 +76,7 @@ const std::vector<KeySpec>& WrittenKeys() {
       {"CUSTOM_REPTMENU_COLOR", Format::kNumber, &C::custom_rept_menu_color},
       {"CUSTOM_REPTMENU_COLORTO", Format::kNumber, &C::custom_rept_menu_color_to},
       {"CUSTOM_BACKGROUND_COLOR", Format::kNumber, &C::custom_background_color},
-      {"DEFAULT_MAIN_COLOR", Format::kNumber, &C::default_main_color},
+      {"DEFAULT_MAIN_COLOR", Format::kWrittenNumber, &C::default_main_color},
       {"APS_DRIVE_LIST", Format::kText, &C::aps_drive_list},
       {"APS_USBONLY", Format::kTrueUnlessFalse, &C::aps_usb_only},
       {"AUTOCHECKUPDATE", Format::kText, &C::auto_check_update, 8},
@@ -267,6 +268,8 @@ void ReadValue(const KeySpec& key, std::string_view value, Configuration* config
     case Format::kThreeDigits:
       config->*std::get<std::string Configuration::*>(key.field) = ThreeDigits(value);
       break;
+    case Format::kWrittenNumber:
+      break;
   }
 }
 
@@ -276,6 +279,7 @@ ConfigurationLine WrittenLine(const KeySpec& key, const Configuration& config) {
   auto text = [&] { return config.*std::get<std::string Configuration::*>(key.field); };
   switch (key.format) {
     case Format::kNumber:
+    case Format::kWrittenNumber:
     case Format::kReportDateFormat:
       return {key.name, common::IntToText(number())};
     case Format::kNumberOrRemoved:

@@ -1,5 +1,6 @@
 #include "config/startup.h"
 
+#include "common/error_messages.h"
 #include "config/configuration.h"
 #include "config/text_file.h"
 #include "platform/directories.h"
@@ -72,6 +73,9 @@ StartupResult InitialiseStartup(RemovableDriveCheck is_removable_drive) {
   Configuration& config = Config();
   Paths& paths = config.paths;
   paths.start_directory = pf::CurrentDirectory();
+  // The error-message file lies beside the program's start; an import runs in the company's
+  // directory, where a file of that name is not the program's.
+  common::SetErrorMessageDirectory(paths.start_directory);
   if (is_removable_drive == nullptr) is_removable_drive = pf::IsRemovableDrive;
   if (is_removable_drive(paths.start_directory)) {
     SettlePortableDirectories(&paths);

@@ -23,8 +23,9 @@ enum class StartupResult {
 // Tells whether the drive holding a path is removable.
 using RemovableDriveCheck = bool (*)(const std::string& path);
 
-// Runs the start-up steps from the current directory, which it leaves as it found it. The
-// removable-drive check is the platform's unless a test passes its own.
+// Runs the start-up steps from the current directory, which it leaves as it found it, and makes
+// the StartDirectory the folder of the error-message file QXERROR.MSG. The removable-drive
+// check is the platform's unless a test passes its own.
 StartupResult InitialiseStartup(RemovableDriveCheck is_removable_drive = nullptr);
 
 // The USERDRV.DIR check: when the first line of USERDRV.DIR in the current directory names an

@@ -48,6 +48,12 @@ void ShowStatusText(std::string_view name) {
   if (Hook()) Hook()(text);
 }
 
+// Switches the automatic choice off before the program ends over a table that cannot be opened.
+// A failure to write the choice has been shown by then; the program ends all the same.
+void ClearAutoSelectBeforeEnding() {
+  [[maybe_unused]] const bool written = company::ClearCompanyAutoSelect();
+}
+
 [[noreturn]] void RefuseRecordLength(std::string_view name, int32_t record_length) {
   common::ShowError(std::string(name) +
                     ": Record size too big.! (Size = " + common::IntToText(record_length) +
@@ -61,7 +67,7 @@ void CheckRecordLength(DataFileHandle handle, std::string_view name, int32_t rec
   isam::FileBlockInfo info;
   isam::GetFileBlockInfo(handle, &info);
   if (!EngineStatus.ok || info.record_length == record_length) return;
-  company::ClearCompanyAutoSelect();
+  ClearAutoSelectBeforeEnding();
   common::ShowError(std::string(name) + ".DAT: Record size mismatch.! (Size = " +
                     common::IntToText(info.record_length) +
                     ", Expected = " + common::IntToText(record_length) + ")");
@@ -71,7 +77,7 @@ void CheckRecordLength(DataFileHandle handle, std::string_view name, int32_t rec
 
 [[noreturn]] void FailOpen(std::string_view name, bool making) {
   const int32_t error = EngineStatus.error;
-  company::ClearCompanyAutoSelect();
+  ClearAutoSelectBeforeEnding();
   if (making) FatalDataError(error, common::Tis("ไม่สามารถสร้างแฟ้มข้อมูล ") + std::string(name));
   FatalDataError(error,
                  common::Tis("ไม่สามารถเปิดแฟ้มข้อมูล ") + std::string(name) + common::Tis(" ได้."));

@@ -482,6 +482,12 @@ bool MoveFile(const std::string& from, const std::string& to) {
   return Succeed();
 }
 
+bool ReplaceFile(const std::string& from, const std::string& to) {
+  if (IsOpenElsewhere(from)) return Fail(kErrorSharingViolation);
+  if (::rename(from.c_str(), to.c_str()) == -1) return FailMove(errno, from);
+  return Succeed();
+}
+
 void Sleep(uint32_t milliseconds) {
   std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }

@@ -119,6 +119,9 @@ bool UnlockFile(Handle handle, uint64_t offset, uint64_t length);
 bool DeleteFile(const std::string& path);
 // Renames `from` to `to`; fails with 183 when `to` exists, and with 32 while `from` is open.
 bool MoveFile(const std::string& from, const std::string& to);
+// Renames `from` to `to` in one step, replacing an existing `to` (MoveFileEx with
+// MOVEFILE_REPLACE_EXISTING): a reader sees either the old file or the new one, never neither.
+bool ReplaceFile(const std::string& from, const std::string& to);
 
 // Blocks the calling thread for `milliseconds`.
 void Sleep(uint32_t milliseconds);

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
+#include "common/cp874.h"
+#include "common/user_interface.h"
 #include "config/configuration.h"
 #include "support/test_directory.h"
 
@@ -60,6 +63,17 @@ TEST_F(RememberedSelectionTest, ClearAutoSelectTurnsTheChoiceOffAndCreatesAMissi
             "OPENCOMPANY_COMPANY=Head office\r\n"
             "OPENCOMPANY_SELECT=0\r\n"
             "OPENCOMPANY_COLPOSITION=0\r\n");
+}
+
+TEST_F(RememberedSelectionTest, AFailedWriteIsShownWithTheFileSystemsText) {
+  common::ScriptedUserInterface ui;
+  common::ScopedUserInterface scoped_ui(&ui);
+  config::Config().paths.configuration_file = dir_.path() + "/missing/QXACC.CFG";
+  EXPECT_FALSE(SaveCompanySelection());
+  EXPECT_EQ(ui.Texts(common::ScriptedUserInterface::Kind::kError),
+            std::vector<std::string>{common::Tis("ไม่สามารถบันทึกแฟ้ม ") + dir_.path() +
+                                     "/missing/QXACC.CFG" + common::Tis(" ได้.") +
+                                     "\nThe system cannot find the path specified."});
 }
 
 }  // namespace

@@ -71,6 +71,7 @@ TEST(ConfigurationValuesTest, ReadsEachFormat) {
       "USER_SCREEN_SIZE=99999999999",
       "OPENCOMPANY_SELECT=TRUE",
       "GRIDREPORTSHOWDATEASTEXT=TRUE",
+      "DEFAULT_MAIN_COLOR=7",
   });
   EXPECT_EQ(config.report_date_format, 2);
   EXPECT_FALSE(config.show_print_dialog) << "TRUE/FALSE values are case-sensitive";
@@ -91,6 +92,7 @@ TEST(ConfigurationValuesTest, ReadsEachFormat) {
   EXPECT_EQ(config.user_screen_size, INT32_MAX);
   EXPECT_FALSE(config.open_company_select);
   EXPECT_TRUE(config.grid_report_show_date_as_text);
+  EXPECT_EQ(config.default_main_color, 2) << "written, never read";
 }
 
 TEST(ConfigurationValuesTest, ProgramCodeKeysOnlyWithThisProgramsCode) {

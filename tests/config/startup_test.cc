@@ -6,8 +6,10 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 #include <string>
 
+#include "common/error_messages.h"
 #include "config/configuration.h"
 #include "platform/file.h"
 #include "support/scratch_directory.h"
@@ -51,7 +53,10 @@ class StartupTest : public testing::Test {
         in_start_(start_) {
     ResetConfiguration();
   }
-  ~StartupTest() override { ResetConfiguration(); }
+  ~StartupTest() override {
+    ResetConfiguration();
+    common::SetErrorMessageDirectory("");
+  }
 
   std::string CreatedDirectory(const std::string& name) {
     fs::create_directory(root_ / name);
@@ -81,6 +86,19 @@ TEST_F(StartupTest, FixedDriveUsesTheUserFolders) {
   EXPECT_EQ(Config().background_image, start_ + "/Wallpaper/Wallpaper_021.jpg");
   EXPECT_EQ(Config().company_bar_width, 6);
   EXPECT_EQ(fs::current_path().string(), start_);
+}
+
+// An import runs in the company's directory: the explanation of a data error still comes from the
+// program's own file, not from a file of that name in the company folder.
+TEST_F(StartupTest, ErrorMessagesComeFromTheStartDirectory) {
+  WriteBytes(start_ + "/QXERROR.MSG", "%ERROR%9903\r\nfrom the start directory\r\n");
+  const std::string company = CreatedDirectory("company");
+  WriteBytes(company + "/QXERROR.MSG", "%ERROR%9903\r\nfrom the company\r\n");
+  ASSERT_EQ(InitialiseStartup(NeverRemovable), StartupResult::kStarted);
+  CurrentDirectoryGuard in_company(company);
+  std::ostringstream out;
+  common::PrintErrorText(9903, out);
+  EXPECT_EQ(out.str(), "from the start directory\n");
 }
 
 TEST_F(StartupTest, RemovableDriveKeepsEverythingBelowTheStartDirectory) {
