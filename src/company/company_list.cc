@@ -165,8 +165,11 @@ bool EnsureCompanyList(bool* new_list) {
   if (pf::FileExists(file_name)) return true;
   std::vector<std::string> lines;
   if (pf::FileExists(kOldCompanyListFileName)) {
+    // An old list that cannot be read makes no list: an empty one made now would stand in the
+    // way of the conversion once the old list can be read again.
     std::optional<std::string> old = config::ReadTextFile(kOldCompanyListFileName, 1);
-    for (const std::string& line : config::SplitLines(old.value_or(""))) {
+    if (!old) return false;
+    for (const std::string& line : config::SplitLines(*old)) {
       if (!line.empty()) lines.push_back(";" + line);
     }
     std::string ignored;

@@ -107,7 +107,8 @@ std::string CompanyListPath();
 void OfferCompanyListCopy();
 
 // Makes the CompanyListDirectory current and makes sure the list file exists: an existing file
-// is kept; else USERDRV.DEF there is converted (one unnamed entry per non-empty line); else a
+// is kept; else USERDRV.DEF there is converted (one unnamed entry per non-empty line; none is
+// made when it cannot be read); else a
 // list of the one unnamed entry CompanyListDirectory/DATAFILE is created and *new_list raised.
 // Returns whether the list file exists afterwards.
 bool EnsureCompanyList(bool* new_list);
