@@ -78,6 +78,10 @@ enum class ListOpenResult {
 
 // The ASCII letters a-z of `text` in upper case, every other byte unchanged.
 std::string AsciiUpper(std::string_view text);
+char AsciiUpper(char c);
+
+// True when `a` and `b` are equal once their ASCII letters are upper-cased.
+bool SameIgnoringAsciiCase(std::string_view a, std::string_view b);
 
 // The entry of one list line, or nullopt for a line without ";" (the row stays as it was).
 std::optional<CompanyEntry> ParseCompanyLine(std::string_view line);
