@@ -29,7 +29,9 @@
 #include "app/import_run.h"
 #include "common/user_interface.h"
 #include "config/startup.h"
+#include "payables/payables_import.h"
 #include "platform/directories.h"
+#include "receivables/receivables_import.h"
 
 namespace {
 
@@ -103,8 +105,8 @@ int Run(const Options& options) {
   // The file is checked in the directory the command was given in, but the run opens it after
   // entering the company directory: a relative name is made absolute so both see one file.
   const std::string file = qx::platform::FullPath(options.file);
-  const qx::app::ImportKind& kind =
-      options.receivables ? qx::app::ReceivablesKind() : qx::app::PayablesKind();
+  const qx::subledger::ImportKind& kind =
+      options.receivables ? qx::receivables::ReceivablesImport() : qx::payables::PayablesImport();
   const ImportResult result = qx::app::ImportFile(kind, options.company, file);
   if (options.timings) PrintTimings(result);
   if (result.program_end) return kExitDataError;
