@@ -48,7 +48,9 @@
 #include "company/directory_rules.h"
 #include "config/configuration.h"
 #include "config/startup.h"
+#include "payables/payables_import.h"
 #include "platform/directories.h"
+#include "receivables/receivables_import.h"
 
 namespace {
 
@@ -203,8 +205,8 @@ int Import(const Options& options) {
     if (!directory) return kExitNotStarted;
     company = *directory;
   }
-  const qx::app::ImportKind& kind =
-      options.receivables ? qx::app::ReceivablesKind() : qx::app::PayablesKind();
+  const qx::subledger::ImportKind& kind =
+      options.receivables ? qx::receivables::ReceivablesImport() : qx::payables::PayablesImport();
   const ImportResult result = qx::app::ImportFile(kind, company, file);
   if (options.timings) PrintTimings(result);
   if (result.program_end) return kExitDataError;
