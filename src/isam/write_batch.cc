@@ -1,6 +1,7 @@
 #include "isam/write_batch.h"
 
 #include "isam/engine_state.h"
+#include "isam/engine_status.h"
 #include "isam/file_block.h"
 #include "isam/lock_registry.h"
 #include "isam/station_area.h"
@@ -64,6 +65,18 @@ bool KeepLockInBatch(FileBlock& block) {
   }
   batch.holding = false;
   return false;
+}
+
+void EndKeptBatches() {
+  const EngineStatusPair status = EngineStatus;
+  for (const std::unique_ptr<FileBlock>& block : Engine().open_blocks) {
+    WriteBatch* batch = block->batch.get();
+    if (batch == nullptr || !batch->holding) continue;
+    batch->holding = false;
+    batch->shared_until = Clock::now() + batch->limits.duration;
+    if (block->network && block->network->locked) UnlockBlock(*block);
+  }
+  EngineStatus = status;
 }
 
 bool KnockForOpen(EngineFile& dialog) {
