@@ -39,7 +39,7 @@ std::vector<std::pair<std::string, int32_t>> Entries(const std::string& name, in
 }
 
 std::string CheckFindings(const std::string& name) {
-  const TableCheckResult check = CheckTable(name);
+  const TableCheckResult check = CheckTable(name, CheckScope::kStructure);
   if (!check.readable) return check.read_error;
   return check.findings.empty() ? "" : check.findings[0];
 }

@@ -108,6 +108,7 @@ int Check(const std::string& table) {
     std::printf("; index %zu: %d entries, %d pages, depth %d", i + 1, result.indexes[i].entries,
                 result.indexes[i].pages, result.indexes[i].depth);
   }
+  std::printf("; dialog file: %s", result.dialog.c_str());
   std::printf("\n%s: %s\n", table.c_str(),
               result.findings.empty()
                   ? "no inconsistencies found"
