@@ -104,12 +104,12 @@ std::vector<int64_t> WorkloadLookups(int64_t records, int64_t count) {
   return rows;
 }
 
-bool RunEngineWorkload(const std::string& table, int64_t records, bool network,
+bool RunEngineWorkload(const std::string& table, int64_t records, const WorkloadMode& mode,
                        WorkloadResult* result, std::string* error) {
   MakeFileBlock(table, kWorkloadRecordLength, kWorkloadKeyCount, WorkloadKeyBlock());
   if (!EngineStatus.ok) return !Failed("MakeFileBlock", error);
   DataFileHandle handle = nullptr;
-  OpenFileBlock(&handle, table, network, false);
+  OpenFileBlock(&handle, table, mode.network, mode.save_mode);
   if (!EngineStatus.ok) return !Failed("OpenFileBlock", error);
   std::vector<std::vector<uint8_t>> rows;
   std::vector<std::array<std::string, kWorkloadKeyCount>> keys(static_cast<size_t>(records));
@@ -121,10 +121,12 @@ bool RunEngineWorkload(const std::string& table, int64_t records, bool network,
   for (int64_t row = 0; row < records; ++row) {
     int32_t reference = 0;
     LockFileBlock(handle);
+    if (EngineStatus.ok && mode.change_groups) BeginChangeGroup(handle);
     if (EngineStatus.ok) AddRecord(handle, &reference, rows[row].data());
     for (int k = 1; k <= kWorkloadKeyCount && EngineStatus.ok; ++k) {
       AddKey(handle, k, reference, keys[row][k - 1]);
     }
+    if (EngineStatus.ok && mode.change_groups) EndChangeGroup(handle, true);
     if (EngineStatus.ok) UnlockFileBlock(handle);
     if (!EngineStatus.ok) {
       Failed("adding a row", error);

@@ -38,9 +38,17 @@ struct WorkloadResult {
   int64_t finds_missed = 0;  // lookups that did not find their key (0 when all is well)
 };
 
+// How the workload opens its table and adds its rows.
+struct WorkloadMode {
+  bool network = true;
+  bool save_mode = false;
+  bool change_groups = false;  // each row's record and keys as one change group, as the access
+                               // layer adds them
+};
+
 // Makes the table `table`, adds `records` rows and looks up `records` keys of index 3 through
 // the engine, which must be started. False with *error set when an engine call fails.
-bool RunEngineWorkload(const std::string& table, int64_t records, bool network,
+bool RunEngineWorkload(const std::string& table, int64_t records, const WorkloadMode& mode,
                        WorkloadResult* result, std::string* error);
 
 // Deletes the table's data, index and dialog files.
