@@ -21,6 +21,7 @@
 #include "isam/data_file.h"
 #include "isam/engine_file.h"
 #include "isam/index_file.h"
+#include "isam/write_batch.h"
 
 namespace qx::isam {
 
@@ -54,6 +55,7 @@ struct NetworkRecord {
 };
 
 class DialogJournal;
+struct WriteBatch;
 
 // Several changes that belong together, such as a record and all its keys (see
 // BeginChangeGroup).
@@ -79,6 +81,8 @@ struct FileBlock {
   std::unique_ptr<DialogJournal> journal;
   std::unique_ptr<NetworkRecord> network;
   ChangeGroup group;
+  // Present while a write-batch scope is open on the block (write_batch.h).
+  std::unique_ptr<WriteBatch> batch;
 };
 
 // A handle to an open file block; nullptr when none.
@@ -172,6 +176,17 @@ void BeginChangeGroup(DataFileHandle handle);
 // flag the group raised is lowered. Otherwise the table stays flagged for repair (also across
 // the commit at the unlock), and every station's next open or lock is refused with 10010.
 void EndChangeGroup(DataFileHandle handle, bool whole);
+
+// Opens a write-batch scope on a network block (write_batch.h): until EndWriteBatch, its lock is
+// kept across unlocks while no other station is there, batch by batch within `limits`. Nothing
+// for a block without a network record or in save mode; a scope already open keeps going with
+// the new limits.
+void BeginWriteBatch(DataFileHandle handle, const WriteBatchLimits& limits = {});
+
+// Closes the scope: a lock the current batch keeps is committed and released as UnlockFileBlock
+// does (a failure to commit leaves the block locked, as there). *stats, when given, receives
+// the scope's figures.
+void EndWriteBatch(DataFileHandle handle, WriteBatchStats* stats = nullptr);
 
 // Fills *info with the block's figures.
 void GetFileBlockInfo(DataFileHandle handle, FileBlockInfo* info);

@@ -177,8 +177,13 @@ bool BenchOnce(const std::string& table, long long records, bool keep,
   return ok;
 }
 
-void PrintRates(const char* label, const qx::isam::WorkloadResult& result) {
+void PrintRates(const char* label, const qx::isam::WorkloadResult& result, bool batched) {
   std::printf("add%s: %.0f records/s\n", label, result.add_per_second);
+  if (batched) {
+    std::printf("add in a write batch: %.0f records/s (%.2f times)\n",
+                result.batched_add_per_second,
+                result.batched_add_per_second / result.add_per_second);
+  }
   std::printf("find%s: %.0f finds/s\n", label, result.find_per_second);
 }
 
@@ -201,9 +206,10 @@ int Bench(const std::string& dir, long long records, bool keep, bool single_user
       return kExitFindings;
     }
     if (save_mode) {
-      PrintRates(grouped ? " (each row one change group)" : " (each change on its own)", result);
+      PrintRates(grouped ? " (each row one change group)" : " (each change on its own)", result,
+                 false);
     } else {
-      PrintRates("", result);
+      PrintRates("", result, !single_user);
     }
     results.push_back(result);
   }
