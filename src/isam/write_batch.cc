@@ -57,6 +57,12 @@ bool KeepLockInBatch(FileBlock& block) {
   WriteBatch& batch = *block.batch;
   if (!batch.holding) return false;
   ++batch.unlocks;
+  // A change group that did not end whole has the table refused from its next lock on, as
+  // without a batch: the batch ends here, so that the next lock is a real one.
+  if (block.group.keep_flag) {
+    batch.holding = false;
+    return false;
+  }
   if (batch.unlocks < batch.limits.unlocks &&
       Clock::now() - batch.started < batch.limits.duration &&
       (block.key_count == 0 || Engine().pool->KeepDirtyPages(block.index))) {
