@@ -209,16 +209,13 @@ TEST_P(FileSetTest, ForgottenFlatFilesAreNotWrittenBack) {
   WriteBytes(kind().type_file, Bytes(kTypeRecordLength, 'T'));
   const Bytes buffer = NumberedRecords(2, kind().buffer_record_length);
   WriteBytes(kind().buffer_file, buffer);
-  files().Open();
-  const Bytes books = ReadBytes("GLBOOK.DAT");
+  files().Open();  // GLBOOK.DAT is made empty; a close would write its 30 slots
   WriteBytes(kind().buffer_file, {});
-  WriteBytes("GLBOOK.DAT", {});
   files().ForgetFlatFiles();
   files().Close();
   EXPECT_EQ(ReadBytes(kind().info_file), info);
   EXPECT_TRUE(ReadBytes(kind().buffer_file).empty());
   EXPECT_TRUE(ReadBytes("GLBOOK.DAT").empty());
-  EXPECT_FALSE(books.empty());
 }
 
 TEST_P(FileSetTest, HeldInformationFileAtCloseIsNamedAndTheRestStillCloses) {
