@@ -136,7 +136,9 @@ void PostRows(const ImportKind& kind, const csv::ImportGrid& grid,
               subledger::PostingReport& report) {
   WaitWindow wait;
   BusyCursor busy;
-  for (int r = 1; r < grid.RowCount(); ++r) {
+  const int rows = grid.RowCount() - 1;
+  for (int r = 1; r <= rows; ++r) {
+    common::Ui().ShowPostingProgress(r, rows);
     if (!kind.post_row(grid, r, report)) break;
   }
 }
