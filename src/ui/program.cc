@@ -1,7 +1,6 @@
 #include "ui/program.h"
 
 #include <QApplication>
-#include <QLoggingCategory>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>

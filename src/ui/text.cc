@@ -15,7 +15,7 @@ std::string ToUtf8(const QString& text) { return text.toUtf8().toStdString(); }
 QString WithThousands(long long value) {
   QString digits = QString::number(value < 0 ? -value : value);
   for (qsizetype at = digits.size() - 3; at > 0; at -= 3) digits.insert(at, u',');
-  return value < 0 ? u'-' + digits : digits;
+  return value < 0 ? QStringLiteral("-") + digits : digits;
 }
 
 }  // namespace qx::ui
