@@ -5,6 +5,7 @@
 #include "common/cp874.h"
 #include "common/user_interface.h"
 #include "config/configuration.h"
+#include "config/startup.h"
 #include "config/text_file.h"
 #include "platform/directories.h"
 #include "platform/file.h"
@@ -29,6 +30,12 @@ std::string Join(const std::string& directory, const std::string& name) {
 
 bool SameIgnoringAsciiCase(std::string_view a, std::string_view b) {
   return a.size() == b.size() && AsciiUpper(a) == AsciiUpper(b);
+}
+
+std::string FileMessage(const char* utf8_prefix, const std::string& file_name,
+                        const std::string& error) {
+  return common::Tis(utf8_prefix) + common::PathForMessage(file_name) + common::Tis(" ได้.") +
+         "\n" + error;
 }
 
 int RowToTop(int row, int capacity) {
@@ -217,6 +224,38 @@ bool SaveCompanyList(const CompanyList& list, const std::string& path, std::stri
     return false;
   }
   return true;
+}
+
+ListOpenResult OpenCompanyList(CompanyList* list, bool* new_list) {
+  config::CheckCompanyListRedirect();
+  config::LoadConfiguration();
+  OfferCompanyListCopy();
+  const std::string file_name = config::Config().company_list_file_name;
+  const std::string not_found = common::Tis("ไม่พบแฟ้ม ") + file_name;
+  if (!EnsureCompanyList(new_list)) {
+    common::ShowError(not_found);
+    return ListOpenResult::kNotFound;
+  }
+  std::string error;
+  switch (LoadCompanyList(list, &error)) {
+    case ListReadResult::kLoaded:
+      return ListOpenResult::kLoaded;
+    case ListReadResult::kMissing:
+      common::ShowError(not_found);
+      return ListOpenResult::kNotFound;
+    case ListReadResult::kUnreadable:
+      break;
+  }
+  common::ShowError(FileMessage("ไม่สามารถอ่านแฟ้ม ", file_name, error));
+  return ListOpenResult::kUnreadable;
+}
+
+int FindCompanyByName(const CompanyList& list, std::string_view name) {
+  const std::string wanted = AsciiUpper(name);
+  for (size_t i = 0; i < list.rows.size(); ++i) {
+    if (AsciiUpper(list.rows[i].name) == wanted) return static_cast<int>(i) + 1;
+  }
+  return 0;
 }
 
 }  // namespace qx::company

@@ -10,7 +10,7 @@
 #include "common/cp874.h"
 #include "common/user_interface.h"
 #include "config/configuration.h"
-#include "datafiles/test_directory.h"
+#include "support/test_directory.h"
 
 namespace qx::company {
 namespace {
