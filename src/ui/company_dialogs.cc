@@ -78,10 +78,10 @@ EntryEditorDialog::EntryEditorDialog(company::EntryEditor& editor)
   name_ = new QLineEdit(this);
   name_->setObjectName("Edit1");
   name_->setMaxLength(company::kMaxCompanyNameLength);
-  name_->setGeometry(170, 10, 312, 24);
+  name_->setGeometry(200, 10, 282, 24);
   Label(this, QStringLiteral("ไดเร็คทอรี่ของแฟ้มข้อมูล:"), 12, 52);
   directory_ = new PathField(this, "Edit2");
-  directory_->setGeometry(170, 48, 312, 24);
+  directory_->setGeometry(200, 48, 282, 24);
   ok_ = Button(this, "cxButton1", QStringLiteral("ตกลง"), QRect(322, 112, 78, 26));
   ok_->setDefault(true);
   QPushButton* cancel = Button(this, "Btn_Cancel", QStringLiteral("ยกเลิก"), QRect(404, 112, 78, 26));

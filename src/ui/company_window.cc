@@ -277,7 +277,8 @@ std::unique_ptr<QMenu> CompanyWindow::BuildPopupMenu() {
   QAction* report = Item(menu.get(), "ReportTemplate1", QStringLiteral("Custom Report Template..."),
                          QStringLiteral("F9"), [this] { ReportTemplate(); });
   report->setEnabled(model_.ReportTemplateEnabled());
-  report->setCheckable(true);
+  // Only a row with its own templates shows the mark; the others show no box at all.
+  report->setCheckable(model_.ReportTemplateChecked());
   report->setChecked(model_.ReportTemplateChecked());
   Item(menu.get(), "F101", QStringLiteral("F10"), QStringLiteral("F10"), [this] { ChooseCurrent(); })
       ->setVisible(false);

@@ -12,7 +12,9 @@
 #include <QToolButton>
 
 #include "app/import_run.h"
+#include "payables/payables_import.h"
 #include "platform/directories.h"
+#include "receivables/receivables_import.h"
 #include "ui/text.h"
 #include "ui/window_setup.h"
 
@@ -111,7 +113,8 @@ void MainWindow::Next() {
   // enters before it opens the file.
   const std::string typed = ToUtf8(file_field_->text());
   const std::string file = platform::FileExists(typed) ? platform::FullPath(typed) : typed;
-  const app::ImportKind& kind = ar_->isChecked() ? app::ReceivablesKind() : app::PayablesKind();
+  const app::ImportKind& kind =
+      ar_->isChecked() ? receivables::ReceivablesImport() : payables::PayablesImport();
   const app::ImportResult result = app::ImportFile(kind, company_directory_, file);
   if (result.program_end) {
     program_end_ = result.program_end;

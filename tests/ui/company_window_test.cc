@@ -63,7 +63,7 @@ class CompanyWindowTest : public ::testing::Test {
   void OpenWindow() {
     window_ = std::make_unique<CompanyWindow>(model_);
     ASSERT_TRUE(window_->Open());
-    window_->show();
+    testing::ShowActive(window_.get());
     grid_ = window_->grid();
   }
   QString Cell(int row, int column) const { return grid_->item(row - 1, column)->text(); }
@@ -233,7 +233,7 @@ TEST_F(CompanyWindowTest, F10ChoosesTheCurrentRowAndEscCancels) {
   company::CompanyWindowModel other;
   CompanyWindow again(other);
   ASSERT_TRUE(again.Open());
-  again.show();
+  testing::ShowActive(&again);
   QTest::keyClick(again.grid(), Qt::Key_Escape);
   EXPECT_EQ(again.result(), QDialog::Rejected);
   EXPECT_FALSE(again.isVisible());
@@ -267,7 +267,7 @@ TEST_F(CompanyWindowTest, TheEditorsDirectoryFollowsTheNameUntilChangedByHand) {
   });
   Key(Qt::Key_F5);
   EXPECT_EQ(Cell(4, 0), QString());
-  EXPECT_EQ(QApplication::focusWidget(), grid_);
+  EXPECT_EQ(window_->focusWidget(), grid_);
 }
 
 TEST_F(CompanyWindowTest, F10InTheEditorAcceptsAndTheRowTakesTheEntry) {
@@ -276,7 +276,7 @@ TEST_F(CompanyWindowTest, F10InTheEditorAcceptsAndTheRowTakesTheEntry) {
   grid_->setCurrentCell(3, 0);
   const std::string folder = Folder("new shop");
   WhenModalShown([&](QWidget* editor) {
-    QTest::keyClicks(Child<QLineEdit>(editor, "Edit1"), "ร้านใหม่");
+    testing::TypeText(Child<QLineEdit>(editor, "Edit1"), QStringLiteral("ร้านใหม่"));
     auto* directory = Child<QLineEdit>(editor, "Edit2");
     directory->setFocus();
     directory->selectAll();

@@ -31,7 +31,7 @@ class MainWindowTest : public ::testing::Test {
     ap_ = Child<QRadioButton>(&window_, "cxRadioButton_AP");
     ar_ = Child<QRadioButton>(&window_, "cxRadioButton_AR");
     next_ = Child<QPushButton>(&window_, "cxButton1");
-    window_.show();
+    testing::ShowActive(&window_);
   }
   void TearDown() override { config::ResetConfiguration(); }
 
@@ -83,7 +83,7 @@ TEST_F(MainWindowTest, EnterPressesNextOnlyWhenEnabledAndAMissingFileLeavesTheFi
 }
 
 // A file imported, then the same file again at once: the window keeps the name and the option,
-// and the second run sees every document already on file.
+// and the second run refuses the rows whose documents are now on file, showing its log.
 TEST_F(MainWindowTest, TheSameFileCanBeImportedTwiceInARow) {
   const std::string company = dir_.path() + "/company";
   demo::DemoCompanyOptions options;
@@ -98,8 +98,11 @@ TEST_F(MainWindowTest, TheSameFileCanBeImportedTwiceInARow) {
   EXPECT_TRUE(ui_.Texts(Kind::kError).empty());
   ui_.ClearCalls();
   QTest::keyClick(field_, Qt::Key_Return);
-  EXPECT_EQ(ui_.Texts(Kind::kQuestion).size(), 1u);
-  EXPECT_EQ(ui_.Texts(Kind::kError).size(), 1u);  // the rows skipped as already on file
+  EXPECT_TRUE(ui_.Texts(Kind::kQuestion).empty());
+  EXPECT_EQ(ui_.Texts(Kind::kError),
+            (std::vector<std::string>{common::Tis("ไม่สามารถนำเข้าได้. โปรดดูรายละเอียดใน qximport_ap.log")}));
+  EXPECT_EQ(ui_.Texts(Kind::kImportLogOpened),
+            (std::vector<std::string>{company + "/" + demo::kSamplesFolder + "/qximport_ap.log"}));
   EXPECT_EQ(field_->text(), sample);
   EXPECT_TRUE(ap_->isChecked());
   EXPECT_TRUE(next_->isEnabled());
@@ -120,11 +123,11 @@ TEST_F(MainWindowTest, ABrowsedFileFillsTheFieldWithItsFullPathAndFocusesNext) {
   testing::WhenModalShown([&](QWidget* dialog) {
     auto* file_dialog = static_cast<QFileDialog*>(dialog);
     file_dialog->selectFile(chosen);
-    file_dialog->accept();
+    QMetaObject::invokeMethod(file_dialog, "accept");
   });
   window_.Browse();
   EXPECT_EQ(field_->text(), chosen);
-  EXPECT_EQ(QApplication::focusWidget(), next_);
+  EXPECT_EQ(window_.focusWidget(), next_);
   EXPECT_EQ(std::filesystem::current_path(), before);
 }
 

@@ -7,6 +7,8 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QKeyEvent>
+#include <QTest>
 #include <QTimer>
 #include <QWidget>
 #include <functional>
@@ -27,6 +29,10 @@ inline void WhenModalShown(std::function<void(QWidget*)> answer) {
       if (++*waited < 400) return;
       ADD_FAILURE() << "no modal dialog was shown";
     } else {
+      // A window manager would activate the dialog; the offscreen platform is asked to, so that
+      // focus moves as the user sees it.
+      dialog->activateWindow();
+      EXPECT_TRUE(QTest::qWaitForWindowActive(dialog, 2000));
       answer(dialog);
     }
     timer->stop();
@@ -34,6 +40,22 @@ inline void WhenModalShown(std::function<void(QWidget*)> answer) {
     delete waited;
   });
   timer->start();
+}
+
+// Shows `window` and waits until it is the active window, as a user's click would make it.
+inline void ShowActive(QWidget* window) {
+  window->show();
+  window->activateWindow();
+  EXPECT_TRUE(QTest::qWaitForWindowActive(window, 2000));
+}
+
+// Types `text` into `widget` one character at a time, as key presses that carry the character
+// (QTest's own typing knows only Latin-1).
+inline void TypeText(QWidget* widget, const QString& text) {
+  for (QChar character : text) {
+    QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(character));
+    QApplication::sendEvent(widget, &press);
+  }
 }
 
 // The child of `parent` named `name` of type T; fails the test when there is none.

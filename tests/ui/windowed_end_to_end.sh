@@ -10,8 +10,10 @@
 # Exits 77 (skipped) when Xvfb or xdotool is missing.
 set -euo pipefail
 
-bin=$1
-shots=$2
+bin=$(cd "$1" && pwd)
+mkdir -p "$2"
+shots=$(cd "$2" && pwd)
+rm -f "$shots"/e2e_*.png
 for tool in Xvfb xdotool; do
   command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
 done
