@@ -78,6 +78,10 @@ enum class ListOpenResult {
 
 // The ASCII letters a-z of `text` in upper case, every other byte unchanged.
 std::string AsciiUpper(std::string_view text);
+char AsciiUpper(char c);
+
+// True when `a` and `b` are equal once their ASCII letters are upper-cased.
+bool SameIgnoringAsciiCase(std::string_view a, std::string_view b);
 
 // The entry of one list line, or nullopt for a line without ";" (the row stays as it was).
 std::optional<CompanyEntry> ParseCompanyLine(std::string_view line);
@@ -107,7 +111,8 @@ std::string CompanyListPath();
 void OfferCompanyListCopy();
 
 // Makes the CompanyListDirectory current and makes sure the list file exists: an existing file
-// is kept; else USERDRV.DEF there is converted (one unnamed entry per non-empty line); else a
+// is kept; else USERDRV.DEF there is converted (one unnamed entry per non-empty line; none is
+// made when it cannot be read); else a
 // list of the one unnamed entry CompanyListDirectory/DATAFILE is created and *new_list raised.
 // Returns whether the list file exists afterwards.
 bool EnsureCompanyList(bool* new_list);

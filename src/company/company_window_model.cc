@@ -25,10 +25,6 @@ std::string Join(const std::string& directory, const std::string& name) {
   return directory + pf::kPathSeparator + name;
 }
 
-bool SameIgnoringAsciiCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && AsciiUpper(a) == AsciiUpper(b);
-}
-
 void ShowNotConvertible(bool name) {
   common::ShowError(name ? common::Tis("ชื่อกิจการมีตัวอักษรที่ไม่สามารถใช้ได้")
                          : common::Tis("ไดเร็คทอรี่มีตัวอักษรที่ไม่สามารถใช้ได้"));

@@ -7,7 +7,6 @@
 #include "common/cp874.h"
 #include "common/numbers.h"
 #include "common/user_interface.h"
-#include "company/remembered_selection.h"
 #include "datafiles/fatal_error.h"
 #include "datafiles/repair_recovery.h"
 #include "isam/engine_status.h"
@@ -32,6 +31,11 @@ StatusTextHook& Hook() {
   return hook;
 }
 
+OpenFailureHook& FailureHook() {
+  static OpenFailureHook hook;
+  return hook;
+}
+
 std::string_view CutKey(std::string_view key) { return key.substr(0, kMaxKeyLength); }
 
 // The flush that ends an add or an update, so that the change reaches the disk at once when
@@ -48,10 +52,9 @@ void ShowStatusText(std::string_view name) {
   if (Hook()) Hook()(text);
 }
 
-// Switches the automatic choice off before the program ends over a table that cannot be opened.
-// A failure to write the choice has been shown by then; the program ends all the same.
-void ClearAutoSelectBeforeEnding() {
-  [[maybe_unused]] const bool written = company::ClearCompanyAutoSelect();
+// Lets the run act before the program ends over a table that cannot be opened.
+void RunOpenFailureHook() {
+  if (FailureHook()) FailureHook()();
 }
 
 [[noreturn]] void RefuseRecordLength(std::string_view name, int32_t record_length) {
@@ -67,7 +70,7 @@ void CheckRecordLength(DataFileHandle handle, std::string_view name, int32_t rec
   isam::FileBlockInfo info;
   isam::GetFileBlockInfo(handle, &info);
   if (!EngineStatus.ok || info.record_length == record_length) return;
-  ClearAutoSelectBeforeEnding();
+  RunOpenFailureHook();
   common::ShowError(std::string(name) + ".DAT: Record size mismatch.! (Size = " +
                     common::IntToText(info.record_length) +
                     ", Expected = " + common::IntToText(record_length) + ")");
@@ -77,7 +80,7 @@ void CheckRecordLength(DataFileHandle handle, std::string_view name, int32_t rec
 
 [[noreturn]] void FailOpen(std::string_view name, bool making) {
   const int32_t error = EngineStatus.error;
-  ClearAutoSelectBeforeEnding();
+  RunOpenFailureHook();
   if (making) FatalDataError(error, common::Tis("ไม่สามารถสร้างแฟ้มข้อมูล ") + std::string(name));
   FatalDataError(error,
                  common::Tis("ไม่สามารถเปิดแฟ้มข้อมูล ") + std::string(name) + common::Tis(" ได้."));
@@ -112,6 +115,10 @@ bool SaveMode() { return save_mode; }
 void SetFlushAfterUpdate(bool on) { flush_after_update = on; }
 bool FlushAfterUpdate() { return flush_after_update; }
 void SetStatusTextHook(StatusTextHook hook) { Hook() = std::move(hook); }
+
+OpenFailureHook SetOpenFailureHook(OpenFailureHook hook) {
+  return std::exchange(FailureHook(), std::move(hook));
+}
 
 bool RetryPrompt(bool ask) {
   if (EngineStatus.ok || isam::ErrorClass() != 2) {
