@@ -104,6 +104,14 @@ void ReleaseUpdateLocks(DataFileHandle handle, int32_t reference, bool record_lo
   if (record_locked) isam::UnlockRecord(handle, reference);
 }
 
+// True when the failed engine call changed nothing that stays changed: it refused at the start
+// (a duplicate or over-long key, an unlocked table) or its journal took it back.
+bool FailureLeftNothing() {
+  const int error_class = isam::ErrorClass();
+  return error_class == 1 || error_class == 3 || EngineStatus.error == isam::kErrKeyTooLong ||
+         EngineStatus.error == isam::kErrMustBeLocked;
+}
+
 bool IsFreed(const std::vector<uint8_t>& record) {
   return std::any_of(record.begin(), record.begin() + 4, [](uint8_t b) { return b != 0; });
 }
@@ -172,9 +180,15 @@ void AddDataRecord(DataFileHandle handle, const KeyTextFunction& key_text, int k
   do {
     isam::LockFileBlock(handle);
   } while (RetryPrompt(true));
+  // The record and its keys are one change group: a station that dies between two of its
+  // changes leaves the table flagged for repair, also in save mode.
+  isam::BeginChangeGroup(handle);
   // When the lock could not be had, the add fails (the block must be locked) and ends here.
   isam::AddRecord(handle, reference, record.data());
   if (!EngineStatus.ok) {
+    const isam::EngineStatusPair failure = EngineStatus;
+    isam::EndChangeGroup(handle, true);
+    EngineStatus = failure;
     PostUpdateFlush(handle);
     isam::UnlockFileBlock(handle);
     return;
@@ -183,13 +197,19 @@ void AddDataRecord(DataFileHandle handle, const KeyTextFunction& key_text, int k
     const std::string key = key_text(record, i);
     isam::AddKey(handle, i, *reference, CutKey(key));
     if (!EngineStatus.ok) {
+      const bool key_left_nothing = FailureLeftNothing();
       RemoveKeys(handle, key_text, i - 1, *reference, record);
       isam::DeleteRecord(handle, *reference);
+      const isam::EngineStatusPair last = EngineStatus;
+      // Only a record taken back with every key it had leaves the table whole.
+      isam::EndChangeGroup(handle, key_left_nothing && last.ok);
+      EngineStatus = last;
       PostUpdateFlush(handle);
       isam::UnlockFileBlock(handle);
       return;
     }
   }
+  isam::EndChangeGroup(handle, true);
   PostUpdateFlush(handle);
   isam::UnlockFileBlock(handle);
   DataOk = true;
