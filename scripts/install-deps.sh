@@ -7,6 +7,7 @@ packages=(
   g++ cmake ninja-build pkg-config
   libgtest-dev libgmock-dev   # tests
   libsqlite3-dev              # the side-by-side benchmark only
+  libbenchmark-dev valgrind   # the micro-benchmarks and their instruction counts
   qt6-base-dev qt6-qpa-plugins libgl-dev   # the windows of qximport32 (Widgets, Test)
   fonts-thai-tlwg             # a Thai font for the windows' texts
   xvfb xauth xdotool          # the windowed end-to-end run on a virtual display
