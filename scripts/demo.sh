@@ -47,8 +47,10 @@ if [[ -n ${DISPLAY:-}${WAYLAND_DISPLAY:-} ]]; then
   echo
   echo "== Starting qximport32 in ./$company/start"
   echo "Choose \"Demo company\" and import, for example, $PWD/$company/samples/ap_clean.csv"
-  cd "$company/start"
-  exec "../../$bin/qximport32"
+  status=0
+  (cd "$company/start" && "../../$bin/qximport32") || status=$?
+  # 2: the display named could not be reached; the batch demo below runs instead.
+  ((status == 2)) || exit "$status"
 fi
 
 echo
