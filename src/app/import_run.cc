@@ -155,8 +155,10 @@ void PostRows(const ImportKind& kind, const csv::ImportGrid& grid,
   WaitWindow wait;
   BusyCursor busy;
   datafiles::WriteBatchScope batch(kind.files->OpenTables());
+  const int rows = grid.RowCount() - 1;
   try {
-    for (int r = 1; r < grid.RowCount(); ++r) {
+    for (int r = 1; r <= rows; ++r) {
+      common::Ui().ShowPostingProgress(r, rows);
       if (!kind.post_row(grid, r, report)) break;
     }
   } catch (const std::exception&) {
