@@ -8,7 +8,9 @@
 // where the engine's index is unique; every row is inserted in its own transaction
 // (journal_mode=WAL, synchronous=OFF, prepared statements), and every lookup of key 3 is its own
 // read transaction (BEGIN / SELECT / COMMIT), as the engine commits each added row and reads each
-// key alone.
+// key alone. The batched form of adding is measured too: the engine adds the same rows to a
+// second table in a write-batch scope, as the posting pass does, and SQLite inserts them into a
+// second database in one transaction.
 #include <sqlite3.h>
 
 #include <chrono>
@@ -27,6 +29,7 @@ using qx::isam::kWorkloadKeyCount;
 
 struct Rates {
   double add = 0;
+  double batched_add = 0;
   double find = 0;
 };
 
@@ -63,12 +66,13 @@ bool CreateSchema(sqlite3* db) {
   return true;
 }
 
-bool InsertRows(sqlite3* db, int64_t records, Rates* rates) {
+// Inserts the rows, each in its own transaction or all in one; the rate, 0 on failure.
+double InsertRows(sqlite3* db, int64_t records, bool one_transaction) {
   sqlite3_stmt* begin = Prepare(db, "BEGIN");
   sqlite3_stmt* commit = Prepare(db, "COMMIT");
   sqlite3_stmt* insert =
       Prepare(db, "INSERT INTO t (record, k1, k2, k3, k4, k5, k6, k7) VALUES (?,?,?,?,?,?,?,?)");
-  if (!begin || !commit || !insert) return false;
+  if (!begin || !commit || !insert) return 0;
   std::vector<std::vector<uint8_t>> rows;
   std::vector<std::vector<std::string>> keys;
   for (int64_t row = 0; row < records; ++row) {
@@ -80,8 +84,10 @@ bool InsertRows(sqlite3* db, int64_t records, Rates* rates) {
   }
   const Clock::time_point start = Clock::now();
   for (int64_t row = 0; row < records; ++row) {
-    sqlite3_step(begin);
-    sqlite3_reset(begin);
+    if (!one_transaction || row == 0) {
+      sqlite3_step(begin);
+      sqlite3_reset(begin);
+    }
     sqlite3_bind_blob(insert, 1, rows[row].data(), static_cast<int>(rows[row].size()),
                       SQLITE_STATIC);
     for (int k = 1; k <= kWorkloadKeyCount; ++k) {
@@ -90,18 +96,19 @@ bool InsertRows(sqlite3* db, int64_t records, Rates* rates) {
     }
     const int rc = sqlite3_step(insert);
     sqlite3_reset(insert);
-    if (rc != SQLITE_DONE || sqlite3_step(commit) != SQLITE_DONE) {
+    const bool commits = !one_transaction || row == records - 1;
+    if (rc != SQLITE_DONE || (commits && sqlite3_step(commit) != SQLITE_DONE)) {
       std::fprintf(stderr, "sqlite: insert of row %lld failed: %s\n", static_cast<long long>(row),
                    sqlite3_errmsg(db));
-      return false;
+      return 0;
     }
     sqlite3_reset(commit);
   }
-  rates->add = PerSecond(records, Clock::now() - start);
+  const double rate = PerSecond(records, Clock::now() - start);
   sqlite3_finalize(begin);
   sqlite3_finalize(commit);
   sqlite3_finalize(insert);
-  return true;
+  return rate;
 }
 
 bool LookUpKeys(sqlite3* db, int64_t records, Rates* rates) {
@@ -134,19 +141,25 @@ bool LookUpKeys(sqlite3* db, int64_t records, Rates* rates) {
   return missed == 0;
 }
 
-bool RunSqlite(const std::string& path, int64_t records, Rates* rates) {
+void RemoveDatabase(const std::string& path) {
   std::remove(path.c_str());
   std::remove((path + "-wal").c_str());
   std::remove((path + "-shm").c_str());
+}
+
+// Inserts the rows into a new database at `path`, each in its own transaction or all in one,
+// and then, when asked, looks the keys up.
+bool RunSqlite(const std::string& path, int64_t records, bool one_transaction, Rates* rates) {
+  RemoveDatabase(path);
   sqlite3* db = nullptr;
   if (sqlite3_open(path.c_str(), &db) != SQLITE_OK) return false;
-  const bool ok = Exec(db, "PRAGMA journal_mode=WAL") && Exec(db, "PRAGMA synchronous=OFF") &&
-                  CreateSchema(db) && InsertRows(db, records, rates) &&
-                  LookUpKeys(db, records, rates);
+  bool ok = Exec(db, "PRAGMA journal_mode=WAL") && Exec(db, "PRAGMA synchronous=OFF") &&
+            CreateSchema(db);
+  const double rate = ok ? InsertRows(db, records, one_transaction) : 0;
+  (one_transaction ? rates->batched_add : rates->add) = rate;
+  ok = rate > 0 && (one_transaction || LookUpKeys(db, records, rates));
   sqlite3_close(db);
-  std::remove(path.c_str());
-  std::remove((path + "-wal").c_str());
-  std::remove((path + "-shm").c_str());
+  RemoveDatabase(path);
   return ok;
 }
 
@@ -161,6 +174,7 @@ bool RunEngine(const std::string& dir, int64_t records, Rates* rates) {
   if (!ok) std::fprintf(stderr, "engine: %s\n", error.c_str());
   if (result.finds_missed > 0) std::fprintf(stderr, "engine: lookups found nothing\n");
   rates->add = result.add_per_second;
+  rates->batched_add = result.batched_add_per_second;
   rates->find = result.find_per_second;
   return ok && result.finds_missed == 0;
 }
@@ -184,12 +198,17 @@ int main(int argc, char** argv) {
   if (records <= 0) return 2;
   Rates engine;
   Rates sqlite;
-  if (!RunEngine(dir, records, &engine) || !RunSqlite(dir + "/qxbench.sqlite", records, &sqlite)) {
+  if (!RunEngine(dir, records, &engine) ||
+      !RunSqlite(dir + "/qxbench.sqlite", records, false, &sqlite) ||
+      !RunSqlite(dir + "/qxbench1.sqlite", records, true, &sqlite)) {
     return 1;
   }
   std::printf("records: %lld\n", static_cast<long long>(records));
   std::printf("engine add: %.0f records/s   sqlite insert: %.0f rows/s   ratio %.2f\n", engine.add,
               sqlite.add, engine.add / sqlite.add);
+  std::printf("engine add in a write batch: %.0f records/s   sqlite one transaction: %.0f rows/s"
+              "   ratio %.2f\n",
+              engine.batched_add, sqlite.batched_add, engine.batched_add / sqlite.batched_add);
   std::printf("engine find: %.0f finds/s     sqlite lookup: %.0f lookups/s ratio %.2f\n",
               engine.find, sqlite.find, engine.find / sqlite.find);
   return 0;

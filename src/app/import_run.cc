@@ -8,14 +8,8 @@
 #include "common/cp874.h"
 #include "common/numbers.h"
 #include "common/user_interface.h"
-#include "ledger/ledger_files.h"
-#include "payables/payables_files.h"
-#include "payables/payables_posting.h"
-#include "payables/payables_validation.h"
+#include "csv/header_check.h"
 #include "platform/directories.h"
-#include "receivables/receivables_files.h"
-#include "receivables/receivables_posting.h"
-#include "receivables/receivables_validation.h"
 
 namespace qx::app {
 
@@ -81,7 +75,7 @@ class DataSession {
     // Only reached with the data still started when something unforeseen unwinds the run.
     if (!started_) return;
     try {
-      kind_.end_data();
+      kind_.files->End();
     } catch (...) {
     }
   }
@@ -90,15 +84,15 @@ class DataSession {
 
   void Start() {
     started_ = true;
-    kind_.start_data();
+    kind_.files->Start(kind_.engine_mode);
     fully_started_ = true;
   }
 
   void End() {
     if (!started_) return;
     started_ = false;
-    if (!fully_started_ && kind_.forget_flat_files) kind_.forget_flat_files();
-    kind_.end_data();
+    if (!fully_started_) kind_.files->ForgetFlatFiles();
+    kind_.files->End();
   }
 
   void Abandon() { started_ = false; }
@@ -119,7 +113,7 @@ std::string EnterFailureMessage(const std::string& directory, int error) {
 bool HeaderAccepted(const ImportKind& kind, const csv::ImportGrid& grid) {
   if (grid.ColCount() < kind.minimum_columns) return false;
   std::vector<csv::HeaderCell> cells;
-  for (const ExpectedHeading& expected : kind.header) {
+  for (const subledger::ExpectedHeading& expected : kind.header) {
     cells.push_back({expected.column, expected.heading});
   }
   return csv::HeaderPasses(grid, cells);
@@ -180,7 +174,7 @@ ImportOutcome ValidateAndPost(const ImportKind& kind, const csv::ImportGrid& gri
   return Post(kind, grid, result);
 }
 
-// Steps 6 to 11: everything that happens with the kind's data started.
+// From starting the data to ending it: everything that happens with the kind's data started.
 void RunWithData(const ImportKind& kind, csv::ImportGrid& grid, const std::string& csv_path,
                  ImportResult& result) {
   DataSession data(kind);
@@ -208,68 +202,7 @@ void RunWithData(const ImportKind& kind, csv::ImportGrid& grid, const std::strin
   }
 }
 
-ImportKind MakePayablesKind() {
-  using common::Tis;
-  ImportKind kind;
-  kind.info_file = payables::kPayablesInfoFile;
-  kind.missing_info_message = Tis("ไม่พบแฟ้มข้อมูลของโปรแกรมเจ้าหนี้และค่าใช้จ่าย");
-  kind.header = {{2, Tis("รหัสเจ้าหนี้")}, {8, Tis("ภาษีซื้อ")}, {11, Tis("เลขที่จัดลำดับภาษี")}};
-  kind.log_name = csv::kPayablesLogName;
-  kind.refusal_message = Tis("ไม่สามารถนำเข้าได้. โปรดดูรายละเอียดใน ") + csv::kPayablesLogName;
-  kind.start_data = payables::StartPayablesData;
-  kind.end_data = payables::EndPayablesData;
-  kind.forget_flat_files = [] {
-    payables::Payables().info_loaded = false;
-    payables::Payables().buffer_loaded = false;
-    ledger::Ledger().books_loaded = false;
-  };
-  kind.prepare_validation = [](const csv::ImportGrid& grid) -> RowCheck {
-    auto validation = std::make_shared<payables::PayablesValidation>(grid);
-    return [validation](int r, csv::ImportLog& log) {
-      payables::ValidatePayablesRow(*validation, r, log);
-    };
-  };
-  kind.post_row = payables::PostPayablesRow;
-  return kind;
-}
-
-ImportKind MakeReceivablesKind() {
-  using common::Tis;
-  ImportKind kind;
-  kind.info_file = receivables::kReceivablesInfoFile;
-  kind.missing_info_message = Tis("ไม่พบแฟ้มข้อมูลของโปรแกรมลูกหนี้และรายได้");
-  kind.minimum_columns = 21;
-  kind.header = {{4, Tis("รหัสลูกค้า")}, {8, Tis("ภาษีขาย")}, {11, Tis("หมายเหตุ")}};
-  kind.log_name = csv::kReceivablesLogName;
-  kind.refusal_message = Tis("ไม่สามารถนำเข้าได้. โปรดดูรายละเอียดใน ") + csv::kReceivablesLogName;
-  kind.start_data = receivables::StartReceivablesData;
-  kind.end_data = receivables::EndReceivablesData;
-  kind.forget_flat_files = [] {
-    receivables::Receivables().info_loaded = false;
-    receivables::Receivables().buffer_loaded = false;
-    ledger::Ledger().books_loaded = false;
-  };
-  kind.prepare_validation = [](const csv::ImportGrid& grid) -> RowCheck {
-    auto validation = std::make_shared<receivables::ReceivablesValidation>(grid);
-    return [validation](int r, csv::ImportLog& log) {
-      receivables::ValidateReceivablesRow(*validation, r, log);
-    };
-  };
-  kind.post_row = receivables::PostReceivablesRow;
-  return kind;
-}
-
 }  // namespace
-
-const ImportKind& PayablesKind() {
-  static const ImportKind kind = MakePayablesKind();
-  return kind;
-}
-
-const ImportKind& ReceivablesKind() {
-  static const ImportKind kind = MakeReceivablesKind();
-  return kind;
-}
 
 std::string ImportQuestion() { return common::Tis("คุณต้องการนำเข้าข้อมูล"); }
 
@@ -283,7 +216,7 @@ ImportResult RunImport(const ImportKind& kind, const std::string& company_direct
     common::ShowError(EnterFailureMessage(company_directory, errno));
     return result;
   }
-  if (!platform::FileExists(kind.info_file)) {
+  if (!platform::FileExists(kind.files->descriptor().info_file)) {
     directory.Restore();
     common::ShowError(kind.missing_info_message);
     return result;
@@ -305,14 +238,6 @@ ImportResult RunImport(const ImportKind& kind, const std::string& company_direct
   result.data_rows = grid.RowCount() - 1;
   RunWithData(kind, grid, csv_path, result);
   return result;
-}
-
-ImportResult ImportPayables(const std::string& company_directory, const std::string& csv_path) {
-  return RunImport(PayablesKind(), company_directory, csv_path);
-}
-
-ImportResult ImportReceivables(const std::string& company_directory, const std::string& csv_path) {
-  return RunImport(ReceivablesKind(), company_directory, csv_path);
 }
 
 ImportResult ImportFile(const ImportKind& kind, const std::string& company_directory,

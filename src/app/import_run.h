@@ -4,9 +4,9 @@
 // log) or, when the user agrees, posts every row; last it closes the file set and goes back to
 // the directory it started in.
 //
-// The two kinds differ only in an ImportKind: their settings (information file, header cells,
-// log name, messages) and the row code they plug in (start and end of their data, the row
-// check, the row posting).
+// The two kinds differ only in their subledger::ImportKind: their settings (information file,
+// header cells, log name, messages), their file set and the row code they plug in (the row
+// check, the row posting). The run reaches them only through it; the program picks the kind.
 //
 // Ending. Once the data is started, every path ends it again (the file set closed, the flat
 // files written back, the engine stopped) and restores the directory, except an end of the
@@ -17,55 +17,16 @@
 #define QX_APP_IMPORT_RUN_H_
 
 #include <chrono>
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "csv/header_check.h"
-#include "csv/import_grid.h"
-#include "csv/import_log.h"
-#include "subledger/posting_report.h"
+#include "subledger/import_kind.h"
 
 namespace qx::app {
 
-// Checks data row r (1..RowCount - 1) of the grid it was made for and writes its log line, if
-// any, to the log.
-using RowCheck = std::function<void(int r, csv::ImportLog& log)>;
-
-// One header cell of a kind: its column in row 0 and its heading (code page 874).
-struct ExpectedHeading {
-  int column;
-  std::string heading;
-};
-
-// What one import kind plugs into the run. Texts are code page 874.
-struct ImportKind {
-  std::string info_file;                // the information file that must exist, e.g. APINFO.DAT
-  std::string missing_info_message;     // shown when it does not
-  int minimum_columns = 0;              // ColCount below this fails the header check
-  std::vector<ExpectedHeading> header;  // the header cells, in the order they are tested
-  std::string log_name;                 // the import log's file name
-  std::string refusal_message;          // shown when a row failed
-  std::function<void()> start_data;     // configuration, engine and file set
-  std::function<void()> end_data;       // closes the file set and stops the engine
-  // Makes the next end_data write no flat file back: called when the start failed half-way.
-  std::function<void()> forget_flat_files;
-  // Prepares the validation pass over a loaded grid (which outlives the check).
-  std::function<RowCheck(const csv::ImportGrid& grid)> prepare_validation;
-  // Builds and posts row r; false when the posting must stop at this row. Throws
-  // common::ConversionError for a number cell that does not convert.
-  std::function<bool(const csv::ImportGrid& grid, int r, subledger::PostingReport& report)>
-      post_row;
-};
-
-// The payables kind: APINFO.DAT, the payables header cells, qximport_ap.log and the payables
-// row code.
-const ImportKind& PayablesKind();
-
-// The receivables kind: ARINFO.DAT, at least 21 columns, the receivables header cells,
-// qximport_ar.log and the receivables row code.
-const ImportKind& ReceivablesKind();
+using subledger::ImportKind;
+using subledger::RowCheck;
 
 // How a run ended; the batch front end's exit status is the number.
 enum class ImportOutcome {
@@ -114,12 +75,6 @@ std::string CompletionMessage();
 // directory has been entered.
 ImportResult RunImport(const ImportKind& kind, const std::string& company_directory,
                        const std::string& csv_path);
-
-// RunImport of the payables kind.
-ImportResult ImportPayables(const std::string& company_directory, const std::string& csv_path);
-
-// RunImport of the receivables kind.
-ImportResult ImportReceivables(const std::string& company_directory, const std::string& csv_path);
 
 // What "&Next >" starts: ShowError("File not found.") and kNotStarted when no file named
 // `csv_path` exists, otherwise RunImport of `kind`.

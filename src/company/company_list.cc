@@ -5,6 +5,7 @@
 #include "common/cp874.h"
 #include "common/user_interface.h"
 #include "config/configuration.h"
+#include "config/startup.h"
 #include "config/text_file.h"
 #include "platform/directories.h"
 #include "platform/file.h"
@@ -27,8 +28,10 @@ std::string Join(const std::string& directory, const std::string& name) {
   return directory + pf::kPathSeparator + name;
 }
 
-bool SameIgnoringAsciiCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && AsciiUpper(a) == AsciiUpper(b);
+std::string FileMessage(const char* utf8_prefix, const std::string& file_name,
+                        const std::string& error) {
+  return common::Tis(utf8_prefix) + common::PathForMessage(file_name) + common::Tis(" ได้.") +
+         "\n" + error;
 }
 
 int RowToTop(int row, int capacity) {
@@ -68,11 +71,19 @@ void PrintTo(const CompanyEntry& entry, std::ostream* out) {
        << entry.template_directory << "\"}";
 }
 
+char AsciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool SameIgnoringAsciiCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (AsciiUpper(a[i]) != AsciiUpper(b[i])) return false;
+  }
+  return true;
+}
+
 std::string AsciiUpper(std::string_view text) {
   std::string upper(text);
-  for (char& c : upper) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
+  for (char& c : upper) c = AsciiUpper(c);
   return upper;
 }
 
@@ -158,8 +169,11 @@ bool EnsureCompanyList(bool* new_list) {
   if (pf::FileExists(file_name)) return true;
   std::vector<std::string> lines;
   if (pf::FileExists(kOldCompanyListFileName)) {
+    // An old list that cannot be read makes no list: an empty one made now would stand in the
+    // way of the conversion once the old list can be read again.
     std::optional<std::string> old = config::ReadTextFile(kOldCompanyListFileName, 1);
-    for (const std::string& line : config::SplitLines(old.value_or(""))) {
+    if (!old) return false;
+    for (const std::string& line : config::SplitLines(*old)) {
       if (!line.empty()) lines.push_back(";" + line);
     }
     std::string ignored;
@@ -217,6 +231,37 @@ bool SaveCompanyList(const CompanyList& list, const std::string& path, std::stri
     return false;
   }
   return true;
+}
+
+ListOpenResult OpenCompanyList(CompanyList* list, bool* new_list) {
+  config::CheckCompanyListRedirect();
+  config::LoadConfiguration();
+  OfferCompanyListCopy();
+  const std::string file_name = config::Config().company_list_file_name;
+  const std::string not_found = common::Tis("ไม่พบแฟ้ม ") + file_name;
+  if (!EnsureCompanyList(new_list)) {
+    common::ShowError(not_found);
+    return ListOpenResult::kNotFound;
+  }
+  std::string error;
+  switch (LoadCompanyList(list, &error)) {
+    case ListReadResult::kLoaded:
+      return ListOpenResult::kLoaded;
+    case ListReadResult::kMissing:
+      common::ShowError(not_found);
+      return ListOpenResult::kNotFound;
+    case ListReadResult::kUnreadable:
+      break;
+  }
+  common::ShowError(FileMessage("ไม่สามารถอ่านแฟ้ม ", file_name, error));
+  return ListOpenResult::kUnreadable;
+}
+
+int FindCompanyByName(const CompanyList& list, std::string_view name) {
+  for (size_t i = 0; i < list.rows.size(); ++i) {
+    if (SameIgnoringAsciiCase(list.rows[i].name, name)) return static_cast<int>(i) + 1;
+  }
+  return 0;
 }
 
 }  // namespace qx::company

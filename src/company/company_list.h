@@ -68,8 +68,20 @@ struct CompanyList {
 // What reading the list file gave.
 enum class ListReadResult { kLoaded, kMissing, kUnreadable };
 
+// What opening the list as the company window opens it gave.
+enum class ListOpenResult {
+  kLoaded,      // the list is loaded
+  kNotFound,    // the list file is missing and could not be made; the message was shown
+  kUnreadable,  // the list file exists but could not be read; the message was shown, and the
+                // list must not be saved over it
+};
+
 // The ASCII letters a-z of `text` in upper case, every other byte unchanged.
 std::string AsciiUpper(std::string_view text);
+char AsciiUpper(char c);
+
+// True when `a` and `b` are equal once their ASCII letters are upper-cased.
+bool SameIgnoringAsciiCase(std::string_view a, std::string_view b);
 
 // The entry of one list line, or nullopt for a line without ";" (the row stays as it was).
 std::optional<CompanyEntry> ParseCompanyLine(std::string_view line);
@@ -99,7 +111,8 @@ std::string CompanyListPath();
 void OfferCompanyListCopy();
 
 // Makes the CompanyListDirectory current and makes sure the list file exists: an existing file
-// is kept; else USERDRV.DEF there is converted (one unnamed entry per non-empty line); else a
+// is kept; else USERDRV.DEF there is converted (one unnamed entry per non-empty line; none is
+// made when it cannot be read); else a
 // list of the one unnamed entry CompanyListDirectory/DATAFILE is created and *new_list raised.
 // Returns whether the list file exists afterwards.
 bool EnsureCompanyList(bool* new_list);
@@ -113,6 +126,16 @@ ListReadResult LoadCompanyList(CompanyList* list, std::string* error);
 // it that is then renamed over it. On failure the old file stays whole and *error holds the file
 // system's error text.
 bool SaveCompanyList(const CompanyList& list, const std::string& path, std::string* error);
+
+// The steps of creating and showing the company window up to a loaded list: the USERDRV.DIR
+// check, the configuration, the list-file name prompt, EnsureCompanyList (raising *new_list when
+// it made the default list) and LoadCompanyList. Failures are shown through the port; the
+// CompanyListDirectory is current afterwards.
+ListOpenResult OpenCompanyList(CompanyList* list, bool* new_list);
+
+// The first row (1..) whose name equals `name` (code page 874) with the ASCII letters of both
+// upper-cased; 0 when there is none.
+int FindCompanyByName(const CompanyList& list, std::string_view name);
 
 }  // namespace qx::company
 

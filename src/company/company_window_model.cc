@@ -9,7 +9,6 @@
 #include "company/directory_rules.h"
 #include "company/remembered_selection.h"
 #include "config/configuration.h"
-#include "config/startup.h"
 #include "platform/directories.h"
 #include "platform/process.h"
 
@@ -26,19 +25,14 @@ std::string Join(const std::string& directory, const std::string& name) {
   return directory + pf::kPathSeparator + name;
 }
 
-bool SameIgnoringAsciiCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && AsciiUpper(a) == AsciiUpper(b);
-}
-
 void ShowNotConvertible(bool name) {
   common::ShowError(name ? common::Tis("ชื่อกิจการมีตัวอักษรที่ไม่สามารถใช้ได้")
                          : common::Tis("ไดเร็คทอรี่มีตัวอักษรที่ไม่สามารถใช้ได้"));
 }
 
-std::string FileMessage(const char* utf8_prefix, const std::string& file_name,
-                        const std::string& error) {
-  return common::Tis(utf8_prefix) + common::PathForMessage(file_name) + common::Tis(" ได้.") +
-         "\n" + error;
+std::string SaveFailedMessage(const std::string& file_name, const std::string& error) {
+  return common::Tis("ไม่สามารถบันทึกแฟ้ม ") + common::PathForMessage(file_name) +
+         common::Tis(" ได้.") + "\n" + error;
 }
 
 }  // namespace
@@ -137,31 +131,16 @@ CompanyWindowModel::CompanyWindowModel() {
 CompanyWindowModel::OpenResult CompanyWindowModel::Open() {
   list_changed_ = false;
   new_list_ = false;
-  config::CheckCompanyListRedirect();
-  config::LoadConfiguration();
-  OfferCompanyListCopy();
+  previous_directory_ = pf::CurrentDirectory();
+  const ListOpenResult opened = OpenCompanyList(&list_, &new_list_);
   const config::Configuration& config = config::Config();
   list_file_name_ = config.company_list_file_name;
   list_directory_ = config.paths.company_list_directory;
-  list_.rows.assign(std::max(config.company_list_capacity, 1), CompanyEntry{});
-  previous_directory_ = pf::CurrentDirectory();
-
-  if (!EnsureCompanyList(&new_list_)) {
-    common::ShowError(common::Tis("ไม่พบแฟ้ม ") + list_file_name_);
+  if (opened != ListOpenResult::kLoaded) {
+    // Working on would save an empty list over the one that could not be read.
+    list_unreadable_ = opened == ListOpenResult::kUnreadable;
+    list_.rows.assign(std::max(config.company_list_capacity, 1), CompanyEntry{});
     return OpenResult::kCancelled;
-  }
-  std::string error;
-  switch (LoadCompanyList(&list_, &error)) {
-    case ListReadResult::kLoaded:
-      break;
-    case ListReadResult::kMissing:
-      common::ShowError(common::Tis("ไม่พบแฟ้ม ") + list_file_name_);
-      return OpenResult::kCancelled;
-    case ListReadResult::kUnreadable:
-      // Working on would save an empty list over the one that could not be read.
-      list_unreadable_ = true;
-      common::ShowError(FileMessage("ไม่สามารถอ่านแฟ้ม ", list_file_name_, error));
-      return OpenResult::kCancelled;
   }
   current_row_ = list_.remembered_row != 0 ? list_.remembered_row : 1;
   if (config.open_company_col_position != 0) {
@@ -178,7 +157,7 @@ void CompanyWindowModel::Close() {
   if (list_changed_ && !list_unreadable_ && !list_file_name_.empty()) {
     std::string error;
     if (!SaveCompanyList(list_, Join(list_directory_, list_file_name_), &error)) {
-      common::ShowError(FileMessage("ไม่สามารถบันทึกแฟ้ม ", list_file_name_, error));
+      common::ShowError(SaveFailedMessage(list_file_name_, error));
     }
   }
   config::Configuration& config = config::Config();

@@ -1,5 +1,6 @@
 #include "config/startup.h"
 
+#include "common/cp874.h"
 #include "common/error_messages.h"
 #include "config/configuration.h"
 #include "config/text_file.h"
@@ -98,11 +99,16 @@ void CheckCompanyListRedirect() {
   std::optional<std::string> content = ReadTextFile(kCompanyListRedirectFile, 1);
   if (!content) return;
   std::vector<std::string> lines = SplitLines(*content);
-  if (lines.empty() || !pf::DirectoryExists(lines.front())) return;
+  if (lines.empty()) return;
+  // The line is code page 874 text; the file system names paths in UTF-8. A NUL ends the name,
+  // as it ends every path handed to the file system.
+  const std::string_view line = lines.front();
+  const std::string directory = common::Cp874ToUtf8(line.substr(0, line.find('\0')));
+  if (directory.empty() || !pf::DirectoryExists(directory)) return;
   // Kept as a full path: the company list code changes the current directory, and a relative
   // name would then point elsewhere.
   Paths& paths = Config().paths;
-  paths.company_list_directory = WithoutTrailingSeparator(pf::FullPath(lines.front()));
+  paths.company_list_directory = WithoutTrailingSeparator(pf::FullPath(directory));
   paths.shared_settings_file = Join(paths.company_list_directory, kSharedSettingsFileName);
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/byte_order.h"
 #include "common/short_string.h"
 
 namespace qx::datafiles {
@@ -24,6 +25,20 @@ struct ByteField {
   uint8_t Load(std::span<const uint8_t> record) const { return record[offset]; }
   // Stores `value` in `record`.
   void Store(std::span<uint8_t> record, uint8_t value) const { record[offset] = value; }
+};
+
+// A 16-bit little-endian whole number.
+struct Uint16Field {
+  size_t offset;
+
+  // The number in `record`.
+  uint16_t Load(std::span<const uint8_t> record) const {
+    return common::LoadLe16(record.data() + offset);
+  }
+  // Stores `value` in `record`.
+  void Store(std::span<uint8_t> record, uint16_t value) const {
+    common::StoreLe16(record.data() + offset, value);
+  }
 };
 
 // A 10-byte extended-precision amount.

@@ -462,16 +462,16 @@ void MakePayablesSide(const std::string& year) {
   payables::info::kTradeCreditorsAccount.Store(info, "2100");
   payables::info::kOtherCreditorsAccount.Store(info, "2110");
   datafiles::WriteFlatFile(payables::kPayablesInfoFile, payables::info::kLength, {info});
-  payables::OpenPayablesFiles();
+  payables::Payables().Open();
   for (const DemoEntry& account : DemoAccounts()) {
     AddEntry(ledger::Ledger().accounts, ledger::kAccountLength, account, AccountKey,
              ledger::kAccountKeyCount);
   }
   for (const DemoEntry& creditor : DemoCreditors()) {
-    AddEntry(payables::Payables().creditors, payables::kCreditorRecordLength, creditor, PartyKey,
+    AddEntry(payables::Payables().Table(payables::kCreditors), payables::kCreditorRecordLength, creditor, PartyKey,
              2);
   }
-  payables::ClosePayablesFiles();
+  payables::Payables().Close();
 }
 
 void MakeReceivablesSide(const std::string& year) {
@@ -481,12 +481,12 @@ void MakeReceivablesSide(const std::string& year) {
   receivables::info::kTradeReceivablesAccount.Store(info, "1130");
   receivables::info::kOtherReceivablesAccount.Store(info, "1140");
   datafiles::WriteFlatFile(receivables::kReceivablesInfoFile, receivables::info::kLength, {info});
-  receivables::OpenReceivablesFiles();
+  receivables::Receivables().Open();
   for (const DemoEntry& customer : DemoCustomers()) {
-    AddEntry(receivables::Receivables().customers, receivables::kCustomerRecordLength, customer,
+    AddEntry(receivables::Receivables().Table(receivables::kCustomers), receivables::kCustomerRecordLength, customer,
              PartyKey, 2);
   }
-  receivables::CloseReceivablesFiles();
+  receivables::Receivables().Close();
 }
 
 void WriteSample(const std::string& name, const std::string& bytes) {

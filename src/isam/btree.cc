@@ -234,8 +234,7 @@ bool GrowRoot(Tree t, const uint8_t* item) {
 }
 
 bool FreeTreePage(Tree t, int32_t page) {
-  t.pool.DropPage(t.file, t.index, page);
-  return ReleasePage(t.file, t.index, page);
+  return t.pool.DropPage(t.file, t.index, page) && ReleasePage(t.file, t.index, page);
 }
 
 // Removes the entry found at the last level of `path`. An entry of an inner page is replaced by

@@ -9,6 +9,7 @@
 #include "isam/journal.h"
 #include "isam/lock_registry.h"
 #include "isam/station_area.h"
+#include "isam/write_batch.h"
 
 namespace qx::isam {
 namespace {
@@ -168,11 +169,18 @@ bool OpenDialogFile(OpenProgress& p) {
   return false;
 }
 
-// The open lock keeps other stations out while this one sets up.
+// The open lock keeps other stations out while this one sets up. A station that finds it taken
+// knocks while it waits, so that a write batch holding it lets go at the end of its batch.
 bool TakeOpenLock(OpenProgress& p) {
   if (!p.shared) return true;
-  if (!LockRegion(p.dialog.handle, kOpenLockStart, kOpenLockLength, RetryDelay(),
-                  FileLockTotal())) {
+  bool locked = LockRegion(p.dialog.handle, kOpenLockStart, kOpenLockLength, 0, 0);
+  if (!locked) {
+    const bool knocked = KnockForOpen(p.dialog);
+    locked = LockRegion(p.dialog.handle, kOpenLockStart, kOpenLockLength, RetryDelay(),
+                        FileLockTotal());
+    if (knocked) WithdrawKnock(p.dialog);
+  }
+  if (!locked) {
     SetError(kErrLockPrevents);
     return false;
   }
@@ -585,6 +593,8 @@ void CloseFileBlock(DataFileHandle* handle) {
     SetError(kErrFileBlockNotOpen);
     return;
   }
+  // A batch ends with the block: the unlock below commits what it kept.
+  block->batch.reset();
   if (!ReleaseNetworkLocks(*block) || !CommitOnClose(*block)) return Exit(op);
   // From here on the block is freed, so the exit check has nothing left to look at.
   ReleaseBlock(block);
@@ -614,14 +624,50 @@ void FlushFileBlock(DataFileHandle handle) {
 void LockFileBlock(DataFileHandle handle) {
   Operation op;
   if (!Enter(handle, 0, &op)) return;
-  if (op.block->network && !op.block->network->locked) LockBlock(*op.block);
+  FileBlock& block = *op.block;
+  if (block.network && !block.network->locked) {
+    if (block.batch) {
+      LockInBatch(block);
+    } else {
+      LockBlock(block);
+    }
+  }
   Exit(op);
 }
 
 void UnlockFileBlock(DataFileHandle handle) {
   Operation op;
   if (!Enter(handle, 0, &op)) return;
-  if (op.block->network && op.block->network->locked) UnlockBlock(*op.block);
+  FileBlock& block = *op.block;
+  if (block.network && block.network->locked && !(block.batch && KeepLockInBatch(block))) {
+    UnlockBlock(block);
+  }
+  Exit(op);
+}
+
+void BeginWriteBatch(DataFileHandle handle, const WriteBatchLimits& limits) {
+  Operation op;
+  // In save mode every operation writes its changes back at once; there is nothing to batch.
+  if (Enter(handle, 0, &op) && op.block->network && !InSaveMode(*op.block)) {
+    FileBlock& block = *op.block;
+    if (!block.batch) {
+      block.batch.reset(new (std::nothrow) WriteBatch());
+      if (!block.batch) SetError(kErrNoMemoryForNetwork);
+    }
+    if (block.batch) block.batch->limits = limits;
+  }
+  Exit(op);
+}
+
+void EndWriteBatch(DataFileHandle handle, WriteBatchStats* stats) {
+  Operation op;
+  if (Enter(handle, 0, &op) && op.block->batch) {
+    FileBlock& block = *op.block;
+    const bool holding = block.batch->holding;
+    if (stats != nullptr) *stats = block.batch->stats;
+    block.batch.reset();
+    if (holding && block.network->locked) UnlockBlock(block);
+  }
   Exit(op);
 }
 

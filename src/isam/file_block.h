@@ -21,6 +21,7 @@
 #include "isam/data_file.h"
 #include "isam/engine_file.h"
 #include "isam/index_file.h"
+#include "isam/write_batch.h"
 
 namespace qx::isam {
 
@@ -54,6 +55,7 @@ struct NetworkRecord {
 };
 
 class DialogJournal;
+struct WriteBatch;
 
 struct FileBlock {
   FileBlock();
@@ -70,6 +72,8 @@ struct FileBlock {
   // The dialog-file journal of save mode; save mode takes effect only once it is attached.
   std::unique_ptr<DialogJournal> journal;
   std::unique_ptr<NetworkRecord> network;
+  // Present while a write-batch scope is open on the block (write_batch.h).
+  std::unique_ptr<WriteBatch> batch;
 };
 
 // A handle to an open file block; nullptr when none.
@@ -149,6 +153,17 @@ void DeleteKey(DataFileHandle handle, int index, int32_t reference, std::string_
 // Looks `key` up in index `index` and sets *reference (0 when not found, error 10200). Among
 // equal keys of an index with duplicates the smallest reference is found.
 void FindKey(DataFileHandle handle, int index, int32_t* reference, std::string_view key);
+
+// Opens a write-batch scope on a network block (write_batch.h): until EndWriteBatch, its lock is
+// kept across unlocks while no other station is there, batch by batch within `limits`. Nothing
+// for a block without a network record or in save mode; a scope already open keeps going with
+// the new limits.
+void BeginWriteBatch(DataFileHandle handle, const WriteBatchLimits& limits = {});
+
+// Closes the scope: a lock the current batch keeps is committed and released as UnlockFileBlock
+// does (a failure to commit leaves the block locked, as there). *stats, when given, receives
+// the scope's figures.
+void EndWriteBatch(DataFileHandle handle, WriteBatchStats* stats = nullptr);
 
 // Fills *info with the block's figures.
 void GetFileBlockInfo(DataFileHandle handle, FileBlockInfo* info);

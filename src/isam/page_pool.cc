@@ -1,5 +1,7 @@
 #include "isam/page_pool.h"
 
+#include <algorithm>
+#include <cstring>
 #include <functional>
 #include <new>
 
@@ -104,6 +106,7 @@ void PagePool::Free(int b) {
   buffer.owner = nullptr;
   buffer.dirty = false;
   buffer.journaled = false;
+  buffer.owed_length = 0;
   // Free buffers go to the least recently used end so they are taken first; the order of the
   // buffers still in use does not change.
   Unlink(b);
@@ -118,6 +121,7 @@ int PagePool::TakeOldest() {
     HashRemove(b);
     buffer.owner = nullptr;
     buffer.journaled = false;
+    buffer.owed_length = 0;
   }
   return b;
 }
@@ -197,9 +201,43 @@ PageBuffer* PagePool::NewPage(IndexFile& owner, int index) {
 
 void PagePool::MarkDirty(PageBuffer& buffer) {
   buffer.dirty = true;
+  const int b = static_cast<int>(&buffer - buffers_.data());
+  if (!buffer.touched) {
+    buffer.touched = true;
+    touched_.push_back(b);
+  }
   if (buffer.listed) return;
   buffer.listed = true;
-  made_dirty_.push_back(static_cast<int>(&buffer - buffers_.data()));
+  made_dirty_.push_back(b);
+}
+
+bool PagePool::KeepDirtyPages(IndexFile& owner) {
+  // Sweeps the list: dirty pages of this owner are remembered, clean ones of any owner go.
+  size_t kept = 0;
+  for (size_t i = 0; i < touched_.size(); ++i) {
+    PageBuffer& buffer = buffers_[touched_[i]];
+    if (buffer.dirty && buffer.owner != &owner) {
+      touched_[kept++] = touched_[i];
+      continue;
+    }
+    buffer.touched = false;
+    if (!buffer.dirty) continue;
+    if (buffer.owed == nullptr) {
+      if (owed_storage_.empty()) owed_storage_.resize(buffers_.size());
+      std::unique_ptr<uint8_t[]>& storage = owed_storage_[touched_[i]];
+      storage.reset(new (std::nothrow) uint8_t[kMaxPageBytes]);
+      if (!storage) {
+        SetError(kErrNoMemoryForNetwork);
+        return false;
+      }
+      buffer.owed = storage.get();
+    }
+    const uint32_t length = kPageHeaderSize + PageCount(buffer.bytes) * owner.at(buffer.index).entry_size();
+    std::memcpy(buffer.owed, buffer.bytes, length);
+    buffer.owed_length = std::max(buffer.owed_length, length);
+  }
+  touched_.resize(kept);
+  return true;
 }
 
 bool PagePool::WritePage(PageBuffer& buffer) {
@@ -208,10 +246,18 @@ bool PagePool::WritePage(PageBuffer& buffer) {
     return false;
   }
   const int entry_size = owner.at(buffer.index).entry_size();
-  const uint32_t length = kPageHeaderSize + PageCount(buffer.bytes) * entry_size;
-  if (!WriteAt(owner.file, owner.PagePosition(buffer.index, buffer.page), length, buffer.bytes)) {
+  uint32_t length = kPageHeaderSize + PageCount(buffer.bytes) * entry_size;
+  const uint8_t* bytes = buffer.bytes;
+  if (buffer.owed_length > length) {
+    // Kept unlocks wrote more of the page than this write covers: the rest goes with it.
+    std::memcpy(buffer.owed, buffer.bytes, length);
+    length = buffer.owed_length;
+    bytes = buffer.owed;
+  }
+  if (!WriteAt(owner.file, owner.PagePosition(buffer.index, buffer.page), length, bytes)) {
     return false;
   }
+  buffer.owed_length = 0;
   buffer.dirty = false;
   return true;
 }
@@ -258,10 +304,15 @@ void PagePool::DropIndexPages(IndexFile& owner, int index) {
   }
 }
 
-void PagePool::DropPage(IndexFile& owner, int index, int32_t page) {
-  if (PageBuffer* cached = FindCached(owner, index, page)) {
-    Free(static_cast<int>(cached - buffers_.data()));
+bool PagePool::DropPage(IndexFile& owner, int index, int32_t page) {
+  PageBuffer* cached = FindCached(owner, index, page);
+  if (cached == nullptr) return true;
+  if (cached->owed_length > 0 &&
+      !WriteAt(owner.file, owner.PagePosition(index, page), cached->owed_length, cached->owed)) {
+    return false;
   }
+  Free(static_cast<int>(cached - buffers_.data()));
+  return true;
 }
 
 void PagePool::ClearJournaledFlags() {

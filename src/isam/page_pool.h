@@ -8,6 +8,11 @@
 // written first when dirty. Writes are lazy: a dirty page reaches the disk only when its buffer
 // is taken for another page, or when its file block writes its dirty pages (unlock, flush,
 // close). A page write writes only 6 + count * (KeyLen + 9) bytes.
+//
+// A write batch (write_batch.h) keeps unlocks that would have written a block's dirty pages.
+// Each such page then remembers the bytes those writes would have put on the disk ("owed"
+// bytes): its later write, or the write that settles it before it is freed, puts them there, so
+// that the bytes beyond a page's count end as they would have without the batch.
 #ifndef QX_ISAM_PAGE_POOL_H_
 #define QX_ISAM_PAGE_POOL_H_
 
@@ -26,6 +31,9 @@ struct PageBuffer {
   bool dirty = false;
   bool journaled = false;
   bool listed = false;       // in the pool's list of buffers made dirty
+  bool touched = false;      // in the pool's list of buffers changed since a kept unlock
+  uint32_t owed_length = 0;  // bytes of `owed` a kept unlock would have written
+  uint8_t* owed = nullptr;   // kMaxPageBytes, allocated at the first kept unlock
   uint8_t* bytes = nullptr;  // kMaxPageBytes of disk layout
   int older = -1;            // neighbours in the least-to-most-recently-used list
   int newer = -1;
@@ -62,6 +70,11 @@ class PagePool {
   // Writes the buffer's page to the disk and marks it clean.
   bool WritePage(PageBuffer& buffer);
 
+  // For every page of `owner` changed since the last such call and dirty, remembers the bytes a
+  // write now would put on the disk, without writing them (an unlock a write batch keeps).
+  // False with 10356 when there is no memory for them.
+  bool KeepDirtyPages(IndexFile& owner);
+
   // Writes every dirty page of `owner`; with give_up the buffers are freed afterwards.
   bool WriteDirtyPages(IndexFile& owner, bool give_up);
 
@@ -71,8 +84,9 @@ class PagePool {
   // Frees every buffer of one index of `owner` without writing.
   void DropIndexPages(IndexFile& owner, int index);
 
-  // Frees the buffer of one page, if cached, without writing.
-  void DropPage(IndexFile& owner, int index, int32_t page);
+  // Frees the buffer of one page, if cached, without writing its changes; bytes that kept
+  // unlocks owe the disk are written first. False when that write fails.
+  bool DropPage(IndexFile& owner, int index, int32_t page);
 
   // Clears the journaled flag of every buffer.
   void ClearJournaledFlags();
@@ -116,6 +130,9 @@ class PagePool {
   // Buffers made dirty since they were last swept, so writing a block's changes back does not
   // walk the whole pool; an entry may have been written or freed since.
   std::vector<int> made_dirty_;
+  // Buffers changed since the last kept unlock swept them (see KeepDirtyPages).
+  std::vector<int> touched_;
+  std::vector<std::unique_ptr<uint8_t[]>> owed_storage_;
   size_t bucket_mask_ = 0;
   int oldest_ = -1;
   int newest_ = -1;

@@ -12,13 +12,13 @@
 //   507     11    string[10] trade creditors account code
 //   518     11    string[10] other creditors account code
 //   894     10    amount: VAT rate (7 in an empty file)
-//   904     2     16-bit VAT rate of the older layout, moved to 894 when that is 0
+//   904     2     16-bit VAT rate of the earlier layout, moved to 894 when that is 0
 //   906     1     option byte (1 in an empty file)
-//   909     1     option byte of the older layout, moved to 943 when that is 0
+//   909     1     option byte of the earlier layout, moved to 943 when that is 0
 //   943     1     option byte
 //   987     1     layout level (2 in an empty file)
 //
-// PayablesType, a 52-byte record of APTYPE.DAT, one creditor type: see payables/subledger_files.h.
+// PayablesType, a 52-byte record of APTYPE.DAT, one creditor type: see subledger/file_set.h.
 //
 // PayablesTransaction, the 640-byte record of APFILE02 and APTBUF.DAT, one purchase document:
 //   0       4     record header, zero (the engine's deleted-record link)
@@ -91,9 +91,9 @@ inline constexpr datafiles::ByteField kFirstOpenPeriod{484};
 inline constexpr common::ShortStringField kTradeCreditorsAccount{507, 10};
 inline constexpr common::ShortStringField kOtherCreditorsAccount{518, 10};
 inline constexpr datafiles::AmountField kVatRate{894};
-inline constexpr size_t kOlderVatRateOffset = 904;  // 16-bit little-endian
+inline constexpr datafiles::Uint16Field kEarlierVatRate{904};
 inline constexpr datafiles::ByteField kOption906{906};
-inline constexpr datafiles::ByteField kOlderOption{909};
+inline constexpr datafiles::ByteField kEarlierOption{909};
 inline constexpr datafiles::ByteField kOption943{943};
 inline constexpr datafiles::ByteField kLayoutLevel{987};
 }  // namespace info

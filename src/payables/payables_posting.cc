@@ -37,7 +37,7 @@ subledger::PostOutcome PostPayablesTransaction(const PayablesTransaction& t) {
   const long double vat = common::AmountOrPercentDifference(TransactionVatText(t), true,
                                                             transaction::kNetAmount.Load(t));
   const subledger::PostOutcome added = subledger::AddNewDocument(
-      Payables().transactions, PayablesTransactionKey, Apfile02().KeyCount(), t);
+      Payables().Table(kTransactions), PayablesTransactionKey, Apfile02().KeyCount(), t);
   if (added != subledger::PostOutcome::kPosted) return added;
   const bool paid =
       transaction::kKind.Load(t) == kOnCredit || AddPaymentRecord(BuildPaymentRecord(t));
@@ -49,7 +49,7 @@ subledger::PostOutcome PostPayablesTransaction(const PayablesTransaction& t) {
 bool AddPaymentRecord(const PayablesPayment& q) {
   static const std::string kOtherMeans = common::Tis("อื่นๆ");
   int32_t reference = 0;
-  datafiles::AddDataRecord(Payables().payments, PayablesPaymentKey, Apfile04().KeyCount(),
+  datafiles::AddDataRecord(Payables().Table(kPayments), PayablesPaymentKey, Apfile04().KeyCount(),
                            &reference, q);
   if (!datafiles::DataOk) return false;
   if (payment::kKind.Load(q) != kCheque) return true;
@@ -70,8 +70,8 @@ bool AddPaymentRecord(const PayablesPayment& q) {
 
 void AddToCreditorTotals(std::string_view code, std::string_view date_key,
                          std::span<const subledger::PeriodChange> changes, bool move_latest) {
-  const std::string year_start = PayablesYearStart();
-  subledger::AddToAccountTotals({Payables().creditors, kCreditorRecordLength, year_start}, code,
+  const std::string year_start = Payables().YearStart();
+  subledger::AddToAccountTotals({Payables().Table(kCreditors), kCreditorRecordLength, year_start}, code,
                                 date_key, changes, move_latest);
 }
 

@@ -52,8 +52,8 @@ bool IsKind(std::string_view cell) {
 PayablesValidation::PayablesValidation(const csv::ImportGrid& grid)
     : grid_(grid),
       row_keys_(grid.RowCount(), [&grid](int r) { return PayablesRowKey(grid, r); }),
-      year_start_(PayablesYearStart()),
-      first_open_period_(info::kFirstOpenPeriod.Load(Payables().info)),
+      year_start_(Payables().YearStart()),
+      first_open_period_(info::kFirstOpenPeriod.Load(Payables().Info())),
       earliest_payment_key_(subledger::EarliestPaymentKey(year_start_)) {}
 
 std::string PayablesValidation::PeriodAndKindMessages(int r) const {
@@ -65,14 +65,14 @@ std::string PayablesValidation::PeriodAndKindMessages(int r) const {
 }
 
 std::string PayablesValidation::FileMessages(int r) const {
-  const PayablesFiles& files = Payables();
+  const subledger::FileSet& files = Payables();
   std::string messages;
-  if (!subledger::KeyOnFile(files.creditors, 1, grid_.Cell(2, r))) {
+  if (!subledger::KeyOnFile(files.Table(kCreditors), 1, grid_.Cell(2, r))) {
     messages += subledger::CellMessage(Text().creditor, grid_.Cell(2, r));
   }
   const std::string key = PayablesRowKey(grid_, r);
-  if (subledger::KeyOnFile(files.transactions, 3, key) ||
-      subledger::KeyOnFile(files.purchase_orders, 1, key) || row_keys_.SharedByRows(key)) {
+  if (subledger::KeyOnFile(files.Table(kTransactions), 3, key) ||
+      subledger::KeyOnFile(files.Table(kPurchaseOrders), 1, key) || row_keys_.SharedByRows(key)) {
     messages += Text().duplicate;
   }
   if (!ledger::AccountExists(grid_.Cell(5, r))) {

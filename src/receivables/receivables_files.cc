@@ -1,87 +1,43 @@
 #include "receivables/receivables_files.h"
 
-#include <exception>
-#include <utility>
-
-#include "common/cp874.h"
-#include "common/dates.h"
-#include "config/configuration.h"
-#include "datafiles/data_access.h"
-#include "datafiles/fatal_error.h"
-#include "isam/engine.h"
-#include "ledger/ledger_files.h"
 #include "receivables/receivables_layout.h"
-#include "subledger/held_files.h"
-#include "subledger/subledger_files.h"
 
 namespace qx::receivables {
 
-namespace {
-
-void WriteInfo(const datafiles::FlatRecord& record) {
-  subledger::WriteHeldFlatFile(kReceivablesInfoFile, info::kLength, {record});
+const subledger::FileSetDescriptor& ReceivablesFileSet() {
+  using subledger::OpenStep;
+  static const subledger::FileSetDescriptor kSet{
+      .info_file = kReceivablesInfoFile,
+      .info_length = info::kLength,
+      .default_info = DefaultReceivablesInfo,
+      .move_earlier_fields = MigrateReceivablesInfo,
+      .last_use_date = info::kLastUseDate,
+      .year_start = info::kYearStart,
+      .trade_account = info::kTradeReceivablesAccount,
+      .other_account = info::kOtherReceivablesAccount,
+      .type_file = kReceivablesTypeFile,
+      .type_slots = kTypeSlots,
+      .trade_type_name = "ลูกหนี้การค้า",
+      .other_type_name = "ลูกหนี้อื่น",
+      .buffer_file = kReceivablesBufferFile,
+      .buffer_record_length = transaction::kLength,
+      .buffer_slots = kBufferSlots,
+      .tables = {&Arfile01(), &Arfile02(), &Arfile03(), &Arfile04(), &Arfile05()},
+      .late_tables = {&Bifile01()},
+      // The receivables program of the suite opens its files in this order, the billing table
+      // (which belongs to its billing part) last of all; the order decides which file's failure
+      // a damaged company reports.
+      .open_order = {OpenStep::kInfo, OpenStep::kBuffer, OpenStep::kTypes, OpenStep::kTables,
+                     OpenStep::kLedgerInfo, OpenStep::kInventoryInfo, OpenStep::kStores,
+                     OpenStep::kAccounts, OpenStep::kBooks, OpenStep::kLateTables},
+  };
+  return kSet;
 }
 
-void LoadInfo() {
-  ReceivablesFiles& files = Receivables();
-  files.info = DefaultReceivablesInfo();
-  datafiles::FlatFileContents contents =
-      subledger::ReadHeldFlatFile(kReceivablesInfoFile, info::kLength);
-  if (!contents.records.empty()) files.info = std::move(contents.records.front());
-  files.info_loaded = true;
-  if (MigrateReceivablesInfo(files.info)) WriteInfo(files.info);
-}
-
-void LoadBuffer() {
-  ReceivablesFiles& files = Receivables();
-  files.buffer = subledger::LoadSlots(kReceivablesBufferFile, transaction::kLength, kBufferSlots);
-  files.buffer_loaded = true;
-}
-
-void LoadTypes() {
-  ReceivablesFiles& files = Receivables();
-  files.types =
-      subledger::LoadSlots(kReceivablesTypeFile, subledger::kTypeRecordLength, kTypeSlots);
-  static const std::string kTradeName = common::Tis("ลูกหนี้การค้า");
-  static const std::string kOtherName = common::Tis("ลูกหนี้อื่น");
-  const bool filled = subledger::FillDefaultTypes(
-      files.types, {kTradeName, info::kTradeReceivablesAccount.Load(files.info)},
-      {kOtherName, info::kOtherReceivablesAccount.Load(files.info)});
-  if (!filled) return;
-  datafiles::WriteFlatFile(kReceivablesTypeFile, subledger::kTypeRecordLength,
-                           files.types.AllRecords());
-  if (info::kOtherReceivablesAccount.Load(files.info).empty()) return;
-  info::kOtherReceivablesAccount.Store(files.info, "");
-  WriteInfo(files.info);
-}
-
-void OpenTable(isam::DataFileHandle* handle, const TableDefinition& table) {
-  datafiles::OpenDataFile(handle, table.name, table.record_length, table.KeyCount(),
-                          table.KeyBlock());
-  // OpenDataFile ends the program itself; this guards against a return without a table.
-  if (!datafiles::DataOk) datafiles::FatalDataError(isam::EngineStatus.error);
-}
-
-void OpenLedger() {
-  ledger::OpenLedgerInfo();
-  ledger::OpenInventoryInfo();
-  ledger::OpenStores();
-  ledger::OpenAccounts();
-  ledger::OpenBooks();
-}
-
-void CloseTable(isam::DataFileHandle* handle) {
-  if (*handle != nullptr) datafiles::CloseDataFile(handle);
-}
-
-}  // namespace
-
-ReceivablesFiles& Receivables() {
-  static ReceivablesFiles files;
+subledger::FileSet& Receivables() {
+  static subledger::FileSet files(ReceivablesFileSet());
   return files;
 }
-
-std::string ReceivablesYearStart() { return info::kYearStart.Load(Receivables().info); }
 
 datafiles::FlatRecord DefaultReceivablesInfo() {
   datafiles::FlatRecord record(info::kLength, 0);
@@ -104,61 +60,6 @@ bool MigrateReceivablesInfo(datafiles::FlatRecord& record) {
     moved = true;
   }
   return moved;
-}
-
-void StartReceivablesData() {
-  config::LoadConfiguration();
-  if (isam::InitEngine(isam::kNetworkMode, 500) == 0) {
-    datafiles::FatalDataError(isam::EngineStatus.error);
-  }
-  datafiles::SetSaveMode(false);
-  datafiles::SetFlushAfterUpdate(false);
-  OpenReceivablesFiles();
-}
-
-void OpenReceivablesFiles() {
-  Receivables() = ReceivablesFiles();
-  LoadInfo();
-  LoadBuffer();
-  LoadTypes();
-  ReceivablesFiles& files = Receivables();
-  OpenTable(&files.customers, Arfile01());
-  OpenTable(&files.transactions, Arfile02());
-  OpenTable(&files.arfile03, Arfile03());
-  OpenTable(&files.receipts, Arfile04());
-  OpenTable(&files.arfile05, Arfile05());
-  OpenLedger();
-  OpenTable(&files.billing, Bifile01());
-}
-
-void CloseReceivablesFiles() {
-  std::exception_ptr first;
-  ReceivablesFiles& open = Receivables();
-  for (isam::DataFileHandle* handle :
-       {&open.customers, &open.transactions, &open.arfile03, &open.receipts, &open.arfile05}) {
-    subledger::CloseStep(&first, [&] { CloseTable(handle); });
-  }
-  ReceivablesFiles files = std::exchange(Receivables(), ReceivablesFiles());
-  if (files.info_loaded) {
-    info::kLastUseDate.Store(files.info, common::TodayText());
-    subledger::CloseStep(&first, [&] { WriteInfo(files.info); });
-  }
-  if (files.buffer_loaded) {
-    subledger::CloseStep(&first, [&] {
-      datafiles::WriteFlatFile(kReceivablesBufferFile, transaction::kLength,
-                               subledger::LoadedRecords(files.buffer));
-    });
-  }
-  subledger::CloseStep(&first, ledger::CloseLedgerFiles);
-  subledger::CloseStep(&first, [&] { CloseTable(&files.billing); });
-  if (first) std::rethrow_exception(first);
-}
-
-void EndReceivablesData() {
-  std::exception_ptr failure;
-  subledger::CloseStep(&failure, CloseReceivablesFiles);
-  isam::ExitEngine();
-  if (failure) std::rethrow_exception(failure);
 }
 
 }  // namespace qx::receivables

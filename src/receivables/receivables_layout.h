@@ -19,7 +19,7 @@
 //   944     1     option byte (2 in an empty file)
 //
 // ReceivablesType, a 52-byte record of ARTYPE.DAT, one receivable type: see
-// payables/subledger_files.h.
+// subledger/file_set.h.
 //
 // ReceivablesTransaction, the 582-byte record of ARFILE02 and ARTBUF.DAT, one sales document:
 //   0       4     zero (live-record mark)
@@ -64,7 +64,7 @@
 //   206     7     date key: alternative date for key 1
 //   213     7     date key: card expiry key
 //
-// CustomerRecord, the 2259-byte record of ARFILE01: see payables/account_totals.h for the
+// CustomerRecord, the 2259-byte record of ARFILE01: see subledger/account_totals.h for the
 // fields the import updates (last-activity date and the four amounts of each period).
 #ifndef QX_RECEIVABLES_RECEIVABLES_LAYOUT_H_
 #define QX_RECEIVABLES_RECEIVABLES_LAYOUT_H_

@@ -35,7 +35,7 @@ PostOutcome PostReceivablesTransaction(const ReceivablesTransaction& t) {
   const long double vat = common::AmountOrPercentDifference(TransactionVatText(t), true,
                                                             transaction::kNetAmount.Load(t));
   const PostOutcome added = subledger::AddNewDocument(
-      Receivables().transactions, ReceivablesTransactionKey, Arfile02().KeyCount(), t);
+      Receivables().Table(kTransactions), ReceivablesTransactionKey, Arfile02().KeyCount(), t);
   if (added != PostOutcome::kPosted) return added;
   const bool received =
       transaction::kKind.Load(t) == kInvoice || AddReceiptRecord(BuildReceiptRecord(t));
@@ -46,7 +46,7 @@ PostOutcome PostReceivablesTransaction(const ReceivablesTransaction& t) {
 
 bool AddReceiptRecord(const ReceivablesReceipt& p) {
   int32_t reference = 0;
-  datafiles::AddDataRecord(Receivables().receipts, ReceivablesReceiptKey, Arfile04().KeyCount(),
+  datafiles::AddDataRecord(Receivables().Table(kReceipts), ReceivablesReceiptKey, Arfile04().KeyCount(),
                            &reference, p);
   if (!datafiles::DataOk) return false;
   const uint8_t kind = receipt::kKind.Load(p);
@@ -60,8 +60,8 @@ bool AddReceiptRecord(const ReceivablesReceipt& p) {
 
 void AddToCustomerTotals(std::string_view code, std::string_view date_key,
                          std::span<const PeriodChange> changes) {
-  const std::string year_start = ReceivablesYearStart();
-  subledger::AddToAccountTotals({Receivables().customers, kCustomerRecordLength, year_start}, code,
+  const std::string year_start = Receivables().YearStart();
+  subledger::AddToAccountTotals({Receivables().Table(kCustomers), kCustomerRecordLength, year_start}, code,
                                 date_key, changes, true);
 }
 

@@ -39,7 +39,7 @@ PostOutcome PostReceivablesTransaction(const ReceivablesTransaction& t);
 bool AddReceiptRecord(const ReceivablesReceipt& p);
 
 // Applies `changes` to customer `code`'s period of date key `date_key` and raises its
-// last-activity date to that key (payables/account_totals.h). Nothing happens for a customer
+// last-activity date to that key (subledger/account_totals.h). Nothing happens for a customer
 // that is not found; nothing is written when its record cannot be read.
 void AddToCustomerTotals(std::string_view code, std::string_view date_key,
                          std::span<const PeriodChange> changes);

@@ -66,23 +66,23 @@ bool ExpiryYearFits(std::string_view expiry) {
 ReceivablesValidation::ReceivablesValidation(const csv::ImportGrid& grid)
     : grid_(grid),
       row_keys_(grid.RowCount(), [&grid](int r) { return ReceivablesRowKey(grid, r); }),
-      year_start_(ReceivablesYearStart()),
-      first_open_period_(info::kFirstOpenPeriod.Load(Receivables().info)),
+      year_start_(Receivables().YearStart()),
+      first_open_period_(info::kFirstOpenPeriod.Load(Receivables().Info())),
       earliest_payment_key_(subledger::EarliestPaymentKey(year_start_)) {}
 
 std::string ReceivablesValidation::DocumentMessages(int r) const {
-  const ReceivablesFiles& files = Receivables();
+  const subledger::FileSet& files = Receivables();
   std::string messages;
   if (!subledger::InOpenPeriod(year_start_, first_open_period_, grid_.Cell(0, r))) {
     messages += Text().period;
   }
   if (!IsKind(grid_.Cell(1, r))) messages += CellMessage(Text().kind, grid_.Cell(1, r));
   const std::string key = ReceivablesRowKey(grid_, r);
-  if (KeyOnFile(files.transactions, 3, key) || KeyOnFile(files.billing, 1, key) ||
+  if (KeyOnFile(files.Table(kTransactions), 3, key) || KeyOnFile(files.Table(kBilling), 1, key) ||
       row_keys_.SharedByRows(key)) {
     messages += Text().duplicate;
   }
-  if (!KeyOnFile(files.customers, 1, grid_.Cell(4, r))) {
+  if (!KeyOnFile(files.Table(kCustomers), 1, grid_.Cell(4, r))) {
     messages += CellMessage(Text().customer, grid_.Cell(4, r));
   }
   if (AnyInvalidDate(grid_, r, {0, 9, 14, 20})) messages += Text().date_format;

@@ -9,6 +9,7 @@
 #include "common/dates.h"
 #include "common/numbers.h"
 #include "datafiles/data_access.h"
+#include "datafiles/fatal_error.h"
 #include "isam/engine.h"
 #include "payables/payables_build.h"
 #include "payables/payables_layout.h"
@@ -104,8 +105,8 @@ class ImportRunTest : public testing::ImportCompanyTest {
   // The company's payables documents and payments on file.
   std::pair<int32_t, int32_t> PayablesCounts() {
     OpenedCompany opened(company_, false);
-    return {LiveRecords(payables::Payables().transactions),
-            LiveRecords(payables::Payables().payments)};
+    return {LiveRecords(payables::Payables().Table(payables::kTransactions)),
+            LiveRecords(payables::Payables().Table(payables::kPayments))};
   }
 
   std::string CsvPath() const { return temp_.Path() + "import.csv"; }
@@ -123,11 +124,11 @@ TEST_F(ImportRunTest, CleanPayablesFilePostsEveryRowWithItsPaymentsAndTotals) {
   EXPECT_FALSE(isam::EngineInitialised());
   EXPECT_EQ(FileBytes(Sample(csv::kPayablesLogName)), "");
   OpenedCompany opened(company_, false);
-  const payables::PayablesFiles& files = payables::Payables();
-  EXPECT_EQ(LiveRecords(files.transactions), 8);
-  EXPECT_EQ(LiveRecords(files.payments), 5);  // the C, H and X rows
+  const subledger::FileSet& files = payables::Payables();
+  EXPECT_EQ(LiveRecords(files.Table(payables::kTransactions)), 8);
+  EXPECT_EQ(LiveRecords(files.Table(payables::kPayments)), 5);  // the C, H and X rows
   const auto v001 =
-      OpenedCompany::Find(files.creditors, 1, "V001", payables::kCreditorRecordLength);
+      OpenedCompany::Find(files.Table(payables::kCreditors), 1, "V001", payables::kCreditorRecordLength);
   ASSERT_FALSE(v001.empty());
   EXPECT_NEAR(Period(v001, 13, PeriodAmount::kOwed), 13375.0L, 1e-9L);
   EXPECT_NEAR(Period(v001, 13, PeriodAmount::kNet), 12500.0L, 1e-9L);
@@ -136,7 +137,7 @@ TEST_F(ImportRunTest, CleanPayablesFilePostsEveryRowWithItsPaymentsAndTotals) {
   EXPECT_EQ(subledger::account_record::kLatestActivity.Load(v001), "690301");
   // The cheque row: paid at once, so nothing stays owed and the cheque is counted.
   const auto v004 =
-      OpenedCompany::Find(files.creditors, 1, "V004", payables::kCreditorRecordLength);
+      OpenedCompany::Find(files.Table(payables::kCreditors), 1, "V004", payables::kCreditorRecordLength);
   EXPECT_NEAR(Period(v004, 14, PeriodAmount::kOwed), 0.0L, 1e-9L);
   EXPECT_NEAR(Period(v004, 14, PeriodAmount::kSettled), 41168.25L, 1e-9L);
 }
@@ -149,15 +150,15 @@ TEST_F(ImportRunTest, CleanReceivablesFilePostsEveryRowWithItsReceiptsAndTotals)
   EXPECT_EQ(result.outcome, ImportOutcome::kPosted);
   EXPECT_EQ(ui_.calls(), PostedCalls());
   OpenedCompany opened(company_, true);
-  const receivables::ReceivablesFiles& files = receivables::Receivables();
-  EXPECT_EQ(LiveRecords(files.transactions), 6);
-  EXPECT_EQ(LiveRecords(files.receipts), 4);  // the C, H, T and X rows
+  const subledger::FileSet& files = receivables::Receivables();
+  EXPECT_EQ(LiveRecords(files.Table(receivables::kTransactions)), 6);
+  EXPECT_EQ(LiveRecords(files.Table(receivables::kReceipts)), 4);  // the C, H, T and X rows
   const auto c001 =
-      OpenedCompany::Find(files.customers, 1, "C001", receivables::kCustomerRecordLength);
+      OpenedCompany::Find(files.Table(receivables::kCustomers), 1, "C001", receivables::kCustomerRecordLength);
   EXPECT_NEAR(Period(c001, 13, PeriodAmount::kOwed), 26750.0L, 1e-9L);
   EXPECT_NEAR(Period(c001, 15, PeriodAmount::kOwed), 56624.40L, 1e-9L);
   const auto c003 =
-      OpenedCompany::Find(files.customers, 1, "C003", receivables::kCustomerRecordLength);
+      OpenedCompany::Find(files.Table(receivables::kCustomers), 1, "C003", receivables::kCustomerRecordLength);
   EXPECT_NEAR(Period(c003, 13, PeriodAmount::kOwed), 0.0L, 1e-9L);
   EXPECT_NEAR(Period(c003, 13, PeriodAmount::kSettled), 19795.0L, 1e-9L);
 }
@@ -192,7 +193,7 @@ TEST_F(ImportRunTest, FailingRowsAreRefusedWithTheLogOverwrittenAndNothingPosted
                          {Kind::kError, Tis("ไม่สามารถนำเข้าได้. โปรดดูรายละเอียดใน qximport_ar.log")},
                          {Kind::kImportLogOpened, temp_.Path() + csv::kReceivablesLogName}}));
   OpenedCompany opened(company_, true);
-  EXPECT_EQ(LiveRecords(receivables::Receivables().transactions), 0);
+  EXPECT_EQ(LiveRecords(receivables::Receivables().Table(receivables::kTransactions)), 0);
 }
 
 TEST_F(ImportRunTest, DemoFailingFilesLogEveryRow) {

@@ -10,7 +10,8 @@
 #include "common/cp874.h"
 #include "common/user_interface.h"
 #include "config/configuration.h"
-#include "datafiles/test_directory.h"
+#include "platform/file.h"
+#include "support/test_directory.h"
 
 namespace qx::company {
 namespace {
@@ -166,6 +167,49 @@ TEST_F(CompanyListFileTest, EnsureKeepsConvertsOrCreatesTheList) {
   ASSERT_TRUE(EnsureCompanyList(&new_list));
   EXPECT_TRUE(new_list);
   EXPECT_EQ(dir_.Read("USERDRV.INI"), ";" + directory_ + "/DATAFILE\r\n");
+}
+
+// Whatever bytes the old list holds become entries one by one, and a list made from more of them
+// than the capacity holds loses none of them in a save.
+TEST_F(CompanyListFileTest, AnyOldListConvertsAndSurvivesALoadAndASave) {
+  std::vector<std::string> old_lines = {std::string(1 << 20, '\xA1'), std::string("a\0b|c", 5),
+                                        "/" + std::string(300, 'd'), common::Tis("/บัญชี")};
+  for (int i = 0; i < 100; ++i) old_lines.push_back("/acc/" + std::to_string(i));
+  std::string old;
+  for (const std::string& line : old_lines) old += line + "\n\n";
+  old += "/last/without/line/end";
+  old_lines.push_back("/last/without/line/end");
+  dir_.Write("USERDRV.DEF", old);
+  ASSERT_TRUE(EnsureCompanyList(nullptr));
+  CompanyList list;
+  ASSERT_EQ(LoadCompanyList(&list, nullptr), ListReadResult::kLoaded);
+  EXPECT_EQ(list.rows[2].directory, "/" + std::string(300, 'd'));
+  ASSERT_TRUE(SaveCompanyList(list, CompanyListPath(), nullptr));
+  std::string expected;
+  for (const std::string& line : old_lines) expected += ";" + line + "\r\n";
+  EXPECT_EQ(dir_.Read("USERDRV.INI"), expected);
+}
+
+// Another program holding a file without sharing stands for any file that cannot be read.
+TEST_F(CompanyListFileTest, AListThatCannotBeReadIsNeitherMadeNorLoaded) {
+  namespace pf = qx::platform;
+  dir_.Write("USERDRV.DEF", "/acc/A\r\n");
+  pf::Handle held = pf::CreateFile(directory_ + "/USERDRV.DEF", pf::Access::kReadWrite,
+                                   pf::ShareMode::kExclusive, pf::Disposition::kOpenExisting);
+  ASSERT_NE(held, pf::kInvalidHandle);
+  EXPECT_FALSE(EnsureCompanyList(nullptr));
+  EXPECT_FALSE(dir_.Exists("USERDRV.INI"));
+  pf::CloseHandle(held);
+
+  dir_.Write("USERDRV.INI", "A;/a\r\n");
+  held = pf::CreateFile(directory_ + "/USERDRV.INI", pf::Access::kReadWrite,
+                        pf::ShareMode::kExclusive, pf::Disposition::kOpenExisting);
+  CompanyList list;
+  std::string error;
+  EXPECT_EQ(LoadCompanyList(&list, &error), ListReadResult::kUnreadable);
+  EXPECT_EQ(error, "The process cannot access the file because it is being used by another process.");
+  EXPECT_EQ(list.rows_with_directory, 0);
+  pf::CloseHandle(held);
 }
 
 TEST_F(CompanyListFileTest, LoadAndSaveUseTheCapacityOfTheSettings) {

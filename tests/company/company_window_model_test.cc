@@ -8,8 +8,10 @@
 
 #include "common/cp874.h"
 #include "common/user_interface.h"
+#include "company/directory_rules.h"
 #include "config/configuration.h"
-#include "datafiles/test_directory.h"
+#include "platform/file.h"
+#include "support/test_directory.h"
 
 namespace qx::company {
 namespace {
@@ -348,6 +350,110 @@ TEST_F(CompanyWindowModelTest, AChoiceWhoseSelectionCannotBeWrittenEndsWithoutCh
   EXPECT_NE(Errors()[0].find("The system cannot find the path specified."), std::string::npos);
   EXPECT_EQ(model.company_directory(), "");
   EXPECT_EQ(ui_.calls().back().kind, Kind::kBusyCursorOff);
+}
+
+TEST_F(CompanyWindowModelTest, ALongerListNamesItsFileInTheCaption) {
+  dir_.Write("list/QXACC.INI", "USERDRV_INI=3\r\n");
+  dir_.Write("list/USERDRV3.INI", "A;/a\r\n");
+  CompanyWindowModel model;
+  ASSERT_EQ(model.Open(), CompanyWindowModel::OpenResult::kReady);
+  EXPECT_EQ(model.capacity(), 300);
+  EXPECT_EQ(model.Caption(), "Select Directory (USERDRV3.INI)");
+}
+
+TEST_F(CompanyWindowModelTest, AListThatCannotBeReadClosesTheWindowAndIsNeverWritten) {
+  namespace pf = qx::platform;
+  WriteList("A;/a\r\n");
+  pf::Handle held = pf::CreateFile(list_directory_ + "/USERDRV.INI", pf::Access::kReadWrite,
+                                   pf::ShareMode::kExclusive, pf::Disposition::kOpenExisting);
+  ASSERT_NE(held, pf::kInvalidHandle);
+  CompanyWindowModel model;
+  EXPECT_EQ(model.Open(), CompanyWindowModel::OpenResult::kCancelled);
+  ASSERT_EQ(Errors().size(), 1u);
+  EXPECT_EQ(Errors()[0].find(Tis("ไม่สามารถอ่านแฟ้ม USERDRV.INI ได้.")), 0u);
+  pf::CloseHandle(held);
+  model.SetAutoSelect(true);  // a change all the same
+  model.Close();
+  EXPECT_EQ(List(), "A;/a\r\n");
+  EXPECT_EQ(fs::current_path(), root_ + "/start");
+}
+
+TEST_F(CompanyWindowModelTest, SuggestedDirectoryIsDatafileOnlyForAnEmptyOrDemoOnlyList) {
+  struct Case {
+    const char* label;
+    std::vector<std::string> directories;
+    std::string suggestion;
+  };
+  const Case cases[] = {
+      {"no directory", {"", ""}, "/b/DATAFILE"},
+      {"only the demo", {"", "/acc/DATADEMO"}, "/b/DATAFILE"},
+      {"demo in lower case is another company", {"/acc/datademo"}, "/b"},
+      {"one other company", {"/acc/shop"}, "/b"},
+      {"the demo and another", {"/acc/DATADEMO", "/acc/shop"}, "/b"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    std::vector<CompanyEntry> rows;
+    for (const std::string& directory : c.directories) rows.push_back({"", directory, ""});
+    EXPECT_EQ(SuggestedDirectory(rows, "/b"), c.suggestion);
+  }
+}
+
+TEST_F(CompanyWindowModelTest, ReportTemplateIsTheDefaultOrAValidatedCustomDirectory) {
+  const std::string rept = Folder("rept");
+  WriteList("Head;" + Folder("head") + "\r\n");
+  CompanyWindowModel model;
+  ASSERT_EQ(model.Open(), CompanyWindowModel::OpenResult::kReady);
+  EXPECT_TRUE(model.ReportTemplateEnabled());
+  EXPECT_FALSE(model.ReportTemplateChecked());
+
+  ReportTemplateDialog dialog = model.BeginReportTemplate();
+  EXPECT_FALSE(dialog.custom());
+  EXPECT_FALSE(dialog.path_enabled());
+  EXPECT_EQ(dialog.path(), list_directory_ + "/Template");
+  EXPECT_EQ(dialog.focus(), DialogFocus::kGroupBox);
+  dialog.SetCustom(true);
+  EXPECT_TRUE(dialog.path_enabled());
+
+  struct Case {
+    const char* label;
+    std::string path;
+    std::string error;
+  };
+  fs::create_directories(rept + "/_DeFault");
+  const Case refused[] = {
+      {"_default in any case", rept + "/_DeFault/", Tis("ไม่อนุญาตให้กำหนดชื่อ _Default")},
+      {"the base", list_directory_, Tis("กำหนดไดเร็คทอรี่ไม่ถูกต้อง")},
+      {"the root", "/", Tis("กำหนดไดเร็คทอรี่ไม่ถูกต้อง")},
+      {"outside the code page", rept + "/会社", Tis("ไดเร็คทอรี่มีตัวอักษรที่ไม่สามารถใช้ได้")},
+  };
+  for (const Case& c : refused) {
+    SCOPED_TRACE(c.label);
+    ui_.ClearCalls();
+    dialog.SetPath(c.path);
+    EXPECT_FALSE(dialog.Accept());
+    EXPECT_EQ(Errors(), std::vector<std::string>{c.error});
+    model.ApplyReportTemplate(dialog);  // not accepted: nothing changes
+    EXPECT_FALSE(model.list_changed());
+  }
+
+  dialog.SetPath(rept);
+  ASSERT_TRUE(dialog.Accept());
+  model.ApplyReportTemplate(dialog);
+  EXPECT_EQ(model.entry(1).template_directory, rept);
+  EXPECT_TRUE(model.ReportTemplateChecked());
+  EXPECT_TRUE(model.list_changed());
+
+  ReportTemplateDialog again = model.BeginReportTemplate();
+  EXPECT_TRUE(again.custom());
+  EXPECT_EQ(again.path(), rept);
+  EXPECT_EQ(again.focus(), DialogFocus::kPath);
+  again.SetCustom(false);
+  ASSERT_TRUE(again.Accept());
+  model.ApplyReportTemplate(again);
+  EXPECT_EQ(model.entry(1).template_directory, "");
+  model.Close();
+  EXPECT_EQ(List().substr(0, List().find('\r')), "Head;" + root_ + "/head");
 }
 
 }  // namespace

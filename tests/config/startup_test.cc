@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 
+#include "common/cp874.h"
 #include "common/error_messages.h"
 #include "config/configuration.h"
 #include "platform/file.h"
@@ -175,13 +176,19 @@ TEST_F(StartupTest, CompanyListRedirect) {
     std::string shared_settings;
   };
   const std::string list = CreatedDirectory("list");
+  const std::string thai = CreatedDirectory("รายการ");
   for (const Case& c :
        {Case{"NoFile", "", start_, "QXACC.INI"},
         Case{"ExistingDirectory", list + "\r\nignored\r\n", list, list + "/QXACC.INI"},
         Case{"TrailingSeparator", list + "/", list, list + "/QXACC.INI"},
         Case{"RelativeDirectoryMadeFull", "../list", list, list + "/QXACC.INI"},
         Case{"MissingDirectory", list + "/absent\r\n", start_, "QXACC.INI"},
-        Case{"EmptyFirstLine", "\r\n" + list, start_, "QXACC.INI"}}) {
+        Case{"EmptyFirstLine", "\r\n" + list, start_, "QXACC.INI"},
+        Case{"ThaiNameInCodePage874", common::Tis(thai), thai, thai + "/QXACC.INI"},
+        Case{"NulEndsTheName", list + std::string("\0/absent", 8), list, list + "/QXACC.INI"},
+        Case{"LongMissingName", list + "/" + std::string(300, 'd'), start_, "QXACC.INI"},
+        Case{"MegabyteOfBinary", std::string(1 << 20, '\xA5') + "\r" + list, start_,
+             "QXACC.INI"}}) {
     ResetConfiguration();
     fs::remove(start_ + "/USERDRV.DIR");
     if (!c.file.empty()) WriteBytes(start_ + "/USERDRV.DIR", c.file);

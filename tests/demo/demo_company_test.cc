@@ -50,7 +50,7 @@ TEST_F(DemoCompanyTest, GeneratedRowsHaveUniqueNumbersAndImportCleanly) {
     EXPECT_EQ(app::RunImport(c.kind, fresh, path).outcome, app::ImportOutcome::kPosted);
   }
   OpenedCompany opened(fresh, true);
-  EXPECT_EQ(LiveRecords(receivables::Receivables().transactions), 41);
+  EXPECT_EQ(LiveRecords(receivables::Receivables().Table(receivables::kTransactions)), 41);
 }
 
 // Generated rows are dated in the order of their numbers, as an exported file is, and spread
@@ -90,7 +90,7 @@ TEST_F(DemoCompanyTest, HoldsItsEntriesAndRefusesAFolderWithACompany) {
   {
     OpenedCompany opened(company_, false);
     for (const DemoEntry& creditor : DemoCreditors()) {
-      const auto record = OpenedCompany::Find(payables::Payables().creditors, 1, creditor.code,
+      const auto record = OpenedCompany::Find(payables::Payables().Table(payables::kCreditors), 1, creditor.code,
                                               payables::kCreditorRecordLength);
       ASSERT_FALSE(record.empty()) << creditor.code;
       EXPECT_EQ(demo_record::kName.Load(record), creditor.name);

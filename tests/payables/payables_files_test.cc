@@ -12,7 +12,7 @@
 #include "datafiles/fatal_error.h"
 #include "isam/engine.h"
 #include "payables/payables_layout.h"
-#include "subledger/subledger_files.h"
+#include "subledger/file_set.h"
 #include "support/company_fixture.h"
 #include "support/payables_company.h"
 
@@ -38,8 +38,8 @@ class PayablesFilesTest : public ::testing::Test {
  protected:
   // Opens and closes the set, as a run that posts nothing does.
   void OpenAndClose() {
-    OpenPayablesFiles();
-    ClosePayablesFiles();
+    Payables().Open();
+    Payables().Close();
   }
 
   testing::CompanyDirectory directory_;
@@ -80,26 +80,26 @@ TEST_F(PayablesFilesTest, OlderLayoutFieldsMoveIntoPlaceAtOpen) {
   WriteBytes(kPayablesInfoFile, info);
   WriteBytes(kPayablesTypeFile,
              Bytes(subledger::kTypeRecordLength, 'T'));  // a type list: not rewritten
-  OpenPayablesFiles();
+  Payables().Open();
   const Bytes written = ReadBytes(kPayablesInfoFile);
   EXPECT_EQ(info::kVatRate.Load(written), 10.0L);
   EXPECT_EQ(written[943], 4);
   EXPECT_EQ(info::kOtherCreditorsAccount.Load(written), "2110");
-  EXPECT_EQ(info::kVatRate.Load(Payables().info), 10.0L);
-  ClosePayablesFiles();
+  EXPECT_EQ(info::kVatRate.Load(Payables().Info()), 10.0L);
+  Payables().Close();
   EXPECT_EQ(ReadBytes(kPayablesTypeFile), Bytes(subledger::kTypeRecordLength, 'T'));
 }
 
 TEST_F(PayablesFilesTest, EmptyTypeListTakesTheAccountsAndClearsTheOtherOne) {
   WriteBytes(kPayablesInfoFile, CompanyPayablesInfo());
-  OpenPayablesFiles();
+  Payables().Open();
   const Bytes types = ReadBytes(kPayablesTypeFile);
   ASSERT_EQ(types.size(), 60 * subledger::kTypeRecordLength);
   EXPECT_EQ(kTypeAccount.Load(RecordOf(types, subledger::kTypeRecordLength, 0)), "2100");
   EXPECT_EQ(kTypeAccount.Load(RecordOf(types, subledger::kTypeRecordLength, 1)), "2110");
   EXPECT_EQ(info::kOtherCreditorsAccount.Load(ReadBytes(kPayablesInfoFile)), "");
   EXPECT_EQ(info::kTradeCreditorsAccount.Load(ReadBytes(kPayablesInfoFile)), "2100");
-  ClosePayablesFiles();
+  Payables().Close();
 }
 
 TEST_F(PayablesFilesTest, RecordsBeyondTheSlotsAreKept) {
@@ -134,19 +134,19 @@ TEST_F(PayablesFilesTest, DamagedBufferStopsTheOpenAndIsLeftAlone) {
   WriteBytes(kPayablesInfoFile, CompanyPayablesInfo());
   const Bytes damaged(transaction::kLength + 7, 'x');
   WriteBytes(kPayablesBufferFile, damaged);
-  EXPECT_THROW(OpenPayablesFiles(), datafiles::FlatFileError);
-  ClosePayablesFiles();
+  EXPECT_THROW(Payables().Open(), datafiles::FlatFileError);
+  Payables().Close();
   EXPECT_EQ(ReadBytes(kPayablesBufferFile), damaged);
 }
 
-TEST(StartPayablesDataTest, EngineThatCannotStartEndsTheProgram) {
+TEST(PayablesStartTest, EngineThatCannotStartEndsTheProgram) {
   testing::CompanyDirectory directory;
   common::ScriptedUserInterface ui;
   common::ScopedUserInterface scoped_ui(&ui);
   testing::WriteBytes(kPayablesInfoFile, CompanyPayablesInfo());
   ASSERT_GT(isam::InitEngine(isam::kSingleUserMode, 500), 0);  // a second start is refused
   try {
-    StartPayablesData();
+    Payables().Start(isam::kNetworkMode);
     ADD_FAILURE() << "the run went on without its engine";
   } catch (const common::ProgramEnd& end) {
     EXPECT_EQ(end.exit_code(), datafiles::kExitFatalDataError);

@@ -40,13 +40,13 @@ class PayablesPostingTest : public testing::PayablesCompanyTest {
   }
 
   static Bytes Document(const std::string& creditor, const std::string& number) {
-    return FindRecord(Payables().transactions, 3, datafiles::PadText(creditor, 10) + number,
+    return FindRecord(Payables().Table(kTransactions), 3, datafiles::PadText(creditor, 10) + number,
                       transaction::kLength);
   }
 
   static Bytes PaymentOf(const std::string& creditor, const std::string& date,
                          const std::string& number) {
-    return FindRecord(Payables().payments, 4, datafiles::PadText(creditor, 10) + date + number,
+    return FindRecord(Payables().Table(kPayments), 4, datafiles::PadText(creditor, 10) + date + number,
                       payment::kLength);
   }
 };
@@ -88,7 +88,7 @@ TEST_F(PayablesPostingTest, EachKindWritesItsDocumentPaymentAndTotals) {
   const subledger::PostingReport report = PostAll(rows);
   EXPECT_TRUE(report.skipped_rows.empty());
   EXPECT_EQ(report.failed_row, 0);
-  EXPECT_EQ(RecordCount(Payables().payments), 3);
+  EXPECT_EQ(RecordCount(Payables().Table(kPayments)), 3);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.kind);
     const std::string number = std::string("INV-") + c.kind;
@@ -100,7 +100,7 @@ TEST_F(PayablesPostingTest, EachKindWritesItsDocumentPaymentAndTotals) {
     // Key 6 carries the open flag: "1" while unpaid.
     int32_t reference = 0;
     datafiles::FindDataKey(
-        Payables().transactions, 6, &reference,
+        Payables().Table(kTransactions), 6, &reference,
         std::string(c.paid ? "0" : "1") + "660420" + datafiles::PadText(c.creditor, 10) + number);
     EXPECT_TRUE(datafiles::DataOk);
     const Bytes q = PaymentOf(c.creditor, "660420", number);
@@ -151,8 +151,8 @@ TEST_F(PayablesPostingTest, DocumentAlreadyOnFileIsSkippedAndNamed) {
                CleanPayablesRow("A", "INV-3")});
   EXPECT_EQ(report.skipped_rows, std::vector<int>{2});
   EXPECT_EQ(report.failed_row, 0);
-  EXPECT_EQ(RecordCount(Payables().transactions), 3);
-  EXPECT_EQ(RecordCount(Payables().payments), 1);
+  EXPECT_EQ(RecordCount(Payables().Table(kTransactions)), 3);
+  EXPECT_EQ(RecordCount(Payables().Table(kPayments)), 1);
   EXPECT_EQ(PeriodAmountOf(Creditor("A01"), 13, PeriodAmount::kNet),
             PeriodAmountOf(before, 13, PeriodAmount::kNet) + 1900.0L);
   EXPECT_EQ(subledger::SkippedRowsMessage(report.skipped_rows),
@@ -171,8 +171,8 @@ TEST_F(PayablesPostingTest, DocumentThatCannotBeAddedGetsNoPaymentNorTotalsAndSt
                CleanPayablesRow("C", "INV-2")});
   EXPECT_EQ(report.failed_row, 2);
   EXPECT_TRUE(report.skipped_rows.empty());
-  EXPECT_EQ(RecordCount(Payables().transactions), 1);
-  EXPECT_EQ(RecordCount(Payables().payments), 1);
+  EXPECT_EQ(RecordCount(Payables().Table(kTransactions)), 1);
+  EXPECT_EQ(RecordCount(Payables().Table(kPayments)), 1);
   EXPECT_EQ(PeriodAmountOf(Creditor("A01"), 13, PeriodAmount::kNet), 950.0L);
   EXPECT_NE(subledger::RowNotAddedMessage(report.failed_row).find("#2"), std::string::npos);
 }
@@ -182,22 +182,22 @@ TEST_F(PayablesPostingTest, BadNumberCellStopsThePostingAtItsRow) {
   bad[6] = "1.2.3";
   EXPECT_THROW(PostAll({CleanPayablesRow("A", "INV-1"), bad, CleanPayablesRow("A", "INV-3")}),
                common::ConversionError);
-  EXPECT_EQ(RecordCount(Payables().transactions), 1);
+  EXPECT_EQ(RecordCount(Payables().Table(kTransactions)), 1);
 }
 
 TEST_F(PayablesPostingTest, TotalsOfAnUnknownOrUnreadableCreditorAreNotWritten) {
   // A key that leads to no record: the read fails, and nothing may be written in its place.
-  isam::LockFileBlock(Payables().creditors);
-  isam::AddKey(Payables().creditors, 1, 999, "GHOST");
+  isam::LockFileBlock(Payables().Table(kCreditors));
+  isam::AddKey(Payables().Table(kCreditors), 1, 999, "GHOST");
   ASSERT_TRUE(isam::EngineStatus.ok);
-  isam::UnlockFileBlock(Payables().creditors);
+  isam::UnlockFileBlock(Payables().Table(kCreditors));
   ASSERT_TRUE(isam::EngineStatus.ok);
   const subledger::PeriodChange changes[] = {{PeriodAmount::kNet, 5}};
-  const std::string year_start = PayablesYearStart();
-  const subledger::AccountTable table{Payables().creditors, kCreditorRecordLength, year_start};
+  const std::string year_start = Payables().YearStart();
+  const subledger::AccountTable table{Payables().Table(kCreditors), kCreditorRecordLength, year_start};
   EXPECT_FALSE(subledger::AddToAccountTotals(table, "GHOST", "660420", changes, true));
   EXPECT_FALSE(subledger::AddToAccountTotals(table, "NOBODY", "660420", changes, true));
-  EXPECT_EQ(RecordCount(Payables().creditors), 2);
+  EXPECT_EQ(RecordCount(Payables().Table(kCreditors)), 2);
   EXPECT_TRUE(subledger::AddToAccountTotals(table, "A01", "660420", changes, true));
   EXPECT_EQ(PeriodAmountOf(Creditor("A01"), 13, PeriodAmount::kNet), 5.0L);
   // A document for an unknown creditor is posted all the same, without totals.

@@ -142,10 +142,10 @@ TEST_F(PayablesValidationTest, MessagesOfEachRowInOrder) {
 TEST_F(PayablesValidationTest, DuplicatesOnFileAndBetweenRows) {
   PayablesTransaction on_file =
       BuildPayablesTransaction(CsvRows({CleanPayablesRow("A", "ON-FILE")}), 1);
-  AddWithKeys(Payables().transactions, on_file,
+  AddWithKeys(Payables().Table(kTransactions), on_file,
               {"k1", "k2", PayablesTransactionKey(on_file, 3), "", "k5", "k6", "k7"});
   Bytes order(Pofile01().record_length, 0);
-  AddWithKeys(Payables().purchase_orders, order, {"A01       ORDER-1", "o2", "o3"});
+  AddWithKeys(Payables().Table(kPurchaseOrders), order, {"A01       ORDER-1", "o2", "o3"});
   const std::string long_number(30, 'N');
   Cells other_creditor = CleanPayablesRow("A", "TWICE");
   other_creditor[2] = "A02";
@@ -168,7 +168,7 @@ TEST_F(PayablesValidationTest, DuplicatesOnFileAndBetweenRows) {
 TEST_F(PayablesValidationTest, NumberCutToThirtyCollidesWithTheStoredDocument) {
   PayablesTransaction on_file =
       BuildPayablesTransaction(CsvRows({CleanPayablesRow("A", std::string(30, 'N'))}), 1);
-  AddWithKeys(Payables().transactions, on_file,
+  AddWithKeys(Payables().Table(kTransactions), on_file,
               {"k1", "k2", PayablesTransactionKey(on_file, 3), "", "k5", "k6", "k7"});
   const csv::ImportGrid grid = CsvRows({CleanPayablesRow("A", std::string(30, 'N') + "-2")});
   EXPECT_EQ(PayablesValidation(grid).RowMessages(1), kDuplicate);

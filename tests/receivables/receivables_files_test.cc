@@ -10,7 +10,7 @@
 #include "common/dates.h"
 #include "platform/file.h"
 #include "subledger/held_files.h"
-#include "subledger/subledger_files.h"
+#include "subledger/file_set.h"
 #include "support/receivables_company.h"
 
 namespace qx::receivables {
@@ -34,8 +34,8 @@ Bytes RecordOf(const Bytes& file, size_t length, size_t index) {
 class ReceivablesFilesTest : public ::testing::Test {
  protected:
   void OpenAndClose() {
-    OpenReceivablesFiles();
-    CloseReceivablesFiles();
+    Receivables().Open();
+    Receivables().Close();
   }
 
   payables::testing::CompanyDirectory directory_;
@@ -72,7 +72,7 @@ TEST_F(ReceivablesFilesTest, EarlierLayoutFieldsAndTheTypeDefaults) {
   info::kEarlierVatRate.Store(info, 10);
   info[928] = 3;
   WriteBytes(kReceivablesInfoFile, info);
-  OpenReceivablesFiles();
+  Receivables().Open();
   const Bytes written = ReadBytes(kReceivablesInfoFile);
   EXPECT_EQ(info::kVatRate.Load(written), 10.0L);
   EXPECT_EQ(written[931], 3);
@@ -80,7 +80,7 @@ TEST_F(ReceivablesFilesTest, EarlierLayoutFieldsAndTheTypeDefaults) {
   const Bytes types = ReadBytes(kReceivablesTypeFile);
   EXPECT_EQ(kTypeAccount.Load(RecordOf(types, kTypeRecordLength, 0)), "1130");
   EXPECT_EQ(kTypeAccount.Load(RecordOf(types, kTypeRecordLength, 1)), "1140");
-  CloseReceivablesFiles();
+  Receivables().Close();
 }
 
 TEST_F(ReceivablesFilesTest, RecordsBeyondTheSlotsAreKept) {
@@ -102,7 +102,7 @@ TEST_F(ReceivablesFilesTest, HeldInformationFileAtCloseIsNamedAndTheRestStillClo
   WriteBytes(kReceivablesInfoFile, CompanyReceivablesInfo());
   const Bytes buffer = NumberedRecords(2, transaction::kLength);
   WriteBytes(kReceivablesBufferFile, buffer);
-  OpenReceivablesFiles();
+  Receivables().Open();
   const Bytes info_after_open = ReadBytes(kReceivablesInfoFile);
   WriteBytes(kReceivablesBufferFile, {});
   const auto patience = subledger::SetHeldFilePatience(std::chrono::milliseconds(200));
@@ -111,7 +111,7 @@ TEST_F(ReceivablesFilesTest, HeldInformationFileAtCloseIsNamedAndTheRestStillClo
                            platform::ShareMode::kExclusive, platform::Disposition::kOpenExisting);
   ASSERT_NE(holder, platform::kInvalidHandle);
   try {
-    CloseReceivablesFiles();
+    Receivables().Close();
     ADD_FAILURE() << "the close wrote a held ARINFO.DAT";
   } catch (const datafiles::FlatFileError& error) {
     EXPECT_NE(std::string(error.what()).find("ARINFO.DAT"), std::string::npos);
@@ -119,8 +119,8 @@ TEST_F(ReceivablesFilesTest, HeldInformationFileAtCloseIsNamedAndTheRestStillClo
   platform::CloseHandle(holder);
   subledger::SetHeldFilePatience(patience);
   EXPECT_EQ(ReadBytes(kReceivablesBufferFile), buffer);
-  EXPECT_EQ(Receivables().customers, nullptr);
-  EXPECT_EQ(Receivables().billing, nullptr);
+  EXPECT_EQ(Receivables().Table(kCustomers), nullptr);
+  EXPECT_EQ(Receivables().Table(kBilling), nullptr);
   EXPECT_EQ(ReadBytes(kReceivablesInfoFile), info_after_open);
 }
 

@@ -41,11 +41,11 @@ class ReceivablesPostingTest : public testing::ReceivablesCompanyTest {
   }
 
   static Bytes Document(const std::string& number) {
-    return FindRecord(Receivables().transactions, 3, number, transaction::kLength);
+    return FindRecord(Receivables().Table(kTransactions), 3, number, transaction::kLength);
   }
 
   static Bytes ReceiptOf(const std::string& customer, const std::string& number) {
-    return FindRecord(Receivables().receipts, 4,
+    return FindRecord(Receivables().Table(kReceipts), 4,
                       datafiles::PadText(customer, 10) + "671015" + number, receipt::kLength);
   }
 };
@@ -75,7 +75,7 @@ TEST_F(ReceivablesPostingTest, EachKindWritesItsDocumentReceiptAndTotals) {
   const PostingReport report = PostAll(rows);
   EXPECT_TRUE(report.skipped_rows.empty());
   EXPECT_EQ(report.failed_row, 0);
-  EXPECT_EQ(RecordCount(Receivables().receipts), 4);
+  EXPECT_EQ(RecordCount(Receivables().Table(kReceipts)), 4);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.kind);
     const std::string customer = std::string("K-") + c.kind;
@@ -85,7 +85,7 @@ TEST_F(ReceivablesPostingTest, EachKindWritesItsDocumentReceiptAndTotals) {
     EXPECT_EQ(t[7], c.stored_kind);
     EXPECT_EQ(transaction::kSettledAmount.Load(t), c.paid ? 1016.50L : 0);
     int32_t reference = 0;
-    datafiles::FindDataKey(Receivables().transactions, 6, &reference,
+    datafiles::FindDataKey(Receivables().Table(kTransactions), 6, &reference,
                            std::string(c.paid ? "0" : "1") + "671015" + number);
     EXPECT_TRUE(datafiles::DataOk);
     const Bytes p = ReceiptOf(customer, number);
@@ -119,22 +119,22 @@ TEST_F(ReceivablesPostingTest, DocumentAlreadyOnFileIsSkippedAndNamed) {
       PostAll({CleanReceivablesRow("I", "INV-2"), CleanReceivablesRow("C", "INV-1")});
   EXPECT_EQ(report.skipped_rows, std::vector<int>{2});
   EXPECT_EQ(report.failed_row, 0);
-  EXPECT_EQ(RecordCount(Receivables().transactions), 2);
-  EXPECT_EQ(RecordCount(Receivables().receipts), 1);
+  EXPECT_EQ(RecordCount(Receivables().Table(kTransactions)), 2);
+  EXPECT_EQ(RecordCount(Receivables().Table(kReceipts)), 1);
   EXPECT_EQ(Amount(Customer("C001"), 13, PeriodAmount::kNet), 1900.0L);
 }
 
 TEST_F(ReceivablesPostingTest, DocumentThatCannotBeAddedGetsNoReceiptNorTotalsAndStops) {
   // A stored document of another number whose key 1 (date and number) is that of INV-5: the add
   // of INV-5 fails on key 1 and leaves no trace.
-  testing::AddWithKeys(Receivables().transactions, Bytes(transaction::kLength, 0),
+  testing::AddWithKeys(Receivables().Table(kTransactions), Bytes(transaction::kLength, 0),
                        {"671015INV-5", "k2", "OTHER", "", "k5", "k6"});
   const PostingReport report =
       PostAll({CleanReceivablesRow("H", "INV-4"), CleanReceivablesRow("H", "INV-5"),
                CleanReceivablesRow("H", "INV-6")});
   EXPECT_EQ(report.failed_row, 2);
-  EXPECT_EQ(RecordCount(Receivables().transactions), 2);
-  EXPECT_EQ(RecordCount(Receivables().receipts), 1);
+  EXPECT_EQ(RecordCount(Receivables().Table(kTransactions)), 2);
+  EXPECT_EQ(RecordCount(Receivables().Table(kReceipts)), 1);
   const Bytes record = Customer("C001");
   EXPECT_EQ(Amount(record, 13, PeriodAmount::kNet), 950.0L);
   EXPECT_EQ(Amount(record, 13, PeriodAmount::kSettled), 1016.50L);

@@ -116,8 +116,8 @@ TEST_F(ReceivablesValidationTest, MessagesOfEachRowInOrder) {
 TEST_F(ReceivablesValidationTest, DuplicatesOnFileInBillingAndBetweenRows) {
   ReceivablesTransaction on_file =
       BuildReceivablesTransaction(CsvRows({CleanReceivablesRow("I", "ON-FILE")}), 1);
-  AddWithKeys(Receivables().transactions, on_file, {"k1", "k2", "ON-FILE", "", "k5", "k6"});
-  AddWithKeys(Receivables().billing, Bytes(Bifile01().record_length, 0), {"BILL-1", "b2", "b3"});
+  AddWithKeys(Receivables().Table(kTransactions), on_file, {"k1", "k2", "ON-FILE", "", "k5", "k6"});
+  AddWithKeys(Receivables().Table(kBilling), Bytes(Bifile01().record_length, 0), {"BILL-1", "b2", "b3"});
   const std::string long_number(30, 'N');
   const csv::ImportGrid grid = CsvRows({
       CleanReceivablesRow("I", "ON-FILE"),

@@ -12,15 +12,15 @@
 
 #include "app/import_run.h"
 #include "common/user_interface.h"
-#include "config/configuration.h"
 #include "datafiles/data_access.h"
-#include "datafiles/fatal_error.h"
 #include "demo/demo_company.h"
 #include "isam/engine.h"
 #include "isam/file_block.h"
 #include "payables/payables_files.h"
+#include "payables/payables_import.h"
 #include "platform/directories.h"
 #include "receivables/receivables_files.h"
+#include "receivables/receivables_import.h"
 #include "support/app_temp_dir.h"
 
 namespace qx::app::testing {
@@ -28,31 +28,18 @@ namespace qx::app::testing {
 // The year of every fixture company: the year start is 01/01/69 and period 13 is January 2569.
 inline constexpr char kYear[] = "69";
 
-// Starts the engine for one station and opens the set with `open`, as the kinds' own start does
-// for the network. A run's course does not depend on the engine's mode.
-inline void StartForOneStation(void (*open)()) {
-  config::LoadConfiguration();
-  if (isam::InitEngine(isam::kSingleUserMode, 500) == 0) {
-    datafiles::FatalDataError(isam::EngineStatus.error);
-  }
-  datafiles::SetSaveMode(false);
-  datafiles::SetFlushAfterUpdate(false);
-  open();
+// `kind` with the engine started for one station: a run's course does not depend on the engine's
+// mode.
+inline ImportKind OneStation(ImportKind kind) {
+  kind.engine_mode = isam::kSingleUserMode;
+  return kind;
 }
 
 // The payables kind with the engine started for one station.
-inline ImportKind OneStationPayables() {
-  ImportKind kind = PayablesKind();
-  kind.start_data = [] { StartForOneStation(payables::OpenPayablesFiles); };
-  return kind;
-}
+inline ImportKind OneStationPayables() { return OneStation(payables::PayablesImport()); }
 
 // The receivables kind with the engine started for one station.
-inline ImportKind OneStationReceivables() {
-  ImportKind kind = ReceivablesKind();
-  kind.start_data = [] { StartForOneStation(receivables::OpenReceivablesFiles); };
-  return kind;
-}
+inline ImportKind OneStationReceivables() { return OneStation(receivables::ReceivablesImport()); }
 
 // The bytes of the file at `path`; empty when it is missing.
 inline std::string FileBytes(const std::string& path) {
@@ -77,17 +64,13 @@ inline int32_t LiveRecords(isam::DataFileHandle handle) {
 class OpenedCompany {
  public:
   OpenedCompany(const std::string& directory, bool receivables)
-      : previous_(platform::CurrentDirectory()), receivables_(receivables) {
+      : previous_(platform::CurrentDirectory()),
+        files_(receivables ? receivables::Receivables() : payables::Payables()) {
     platform::SetCurrentDirectory(directory);
-    StartForOneStation(receivables ? receivables::OpenReceivablesFiles
-                                   : payables::OpenPayablesFiles);
+    files_.Start(isam::kSingleUserMode);
   }
   ~OpenedCompany() {
-    if (receivables_) {
-      receivables::EndReceivablesData();
-    } else {
-      payables::EndPayablesData();
-    }
+    files_.End();
     platform::SetCurrentDirectory(previous_);
   }
   OpenedCompany(const OpenedCompany&) = delete;
@@ -106,7 +89,7 @@ class OpenedCompany {
 
  private:
   std::string previous_;
-  bool receivables_;
+  subledger::FileSet& files_;
 };
 
 // A demo company (year 69) in a scratch folder, and a scripted user interface for the run.

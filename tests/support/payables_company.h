@@ -1,6 +1,6 @@
 // A small payables company for the tests: APINFO.DAT with the year start 01/04/66 and first
 // open period 13, creditors A01 and A02, accounts 5100, 1110 and 2100, and the payables set
-// open (StartPayablesData) for the length of each test, behind a scripted user interface.
+// open (FileSet::Open) for the length of each test, behind a scripted user interface.
 #ifndef QX_TESTS_SUPPORT_PAYABLES_COMPANY_H_
 #define QX_TESTS_SUPPORT_PAYABLES_COMPANY_H_
 
@@ -43,12 +43,12 @@ inline void AddAccount(const std::string& code) {
 inline void AddCreditor(const std::string& code) {
   Bytes record(kCreditorRecordLength, 0);
   common::ShortStringField{4, 10}.Store(record, code);
-  AddWithKeys(Payables().creditors, record, {code, "NAME " + code});
+  AddWithKeys(Payables().Table(kCreditors), record, {code, "NAME " + code});
 }
 
 // The creditor record of `code`; empty when it is missing.
 inline Bytes Creditor(const std::string& code) {
-  return FindRecord(Payables().creditors, 1, code, kCreditorRecordLength);
+  return FindRecord(Payables().Table(kCreditors), 1, code, kCreditorRecordLength);
 }
 
 // The period `period` amount `amount` of a creditor record.
@@ -109,7 +109,7 @@ class PayablesCompanyTest : public ::testing::Test {
     WriteBytes(kPayablesInfoFile, CompanyPayablesInfo());
     engine_ = std::make_unique<SingleStationEngine>();
     try {
-      OpenPayablesFiles();
+      Payables().Open();
     } catch (const common::ProgramEnd&) {
       for (const auto& call : ui_.calls()) ADD_FAILURE() << common::Cp874ToUtf8(call.text);
       throw;
@@ -119,7 +119,7 @@ class PayablesCompanyTest : public ::testing::Test {
     for (const char* code : {"5100", "1110", "2100"}) AddAccount(code);
   }
   void TearDown() override {
-    if (open_) ClosePayablesFiles();
+    if (open_) Payables().Close();
     engine_.reset();
   }
 

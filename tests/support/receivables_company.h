@@ -44,12 +44,12 @@ inline Bytes CompanyReceivablesInfo() {
 inline void AddCustomer(const std::string& code) {
   Bytes record(kCustomerRecordLength, 0);
   common::ShortStringField{4, 10}.Store(record, code);
-  AddWithKeys(Receivables().customers, record, {code, "NAME " + code});
+  AddWithKeys(Receivables().Table(kCustomers), record, {code, "NAME " + code});
 }
 
 // The customer record of `code`; empty when it is missing.
 inline Bytes Customer(const std::string& code) {
-  return FindRecord(Receivables().customers, 1, code, kCustomerRecordLength);
+  return FindRecord(Receivables().Table(kCustomers), 1, code, kCustomerRecordLength);
 }
 
 // A clean receivables row of `kind` ("I", "C", "H", "T" or "X") dated 15/10/67 (period 13) for
@@ -91,7 +91,7 @@ class ReceivablesCompanyTest : public ::testing::Test {
     WriteBytes(kReceivablesInfoFile, CompanyReceivablesInfo());
     engine_ = std::make_unique<payables::testing::SingleStationEngine>();
     try {
-      OpenReceivablesFiles();
+      Receivables().Open();
     } catch (const common::ProgramEnd&) {
       for (const auto& call : ui_.calls()) ADD_FAILURE() << common::Cp874ToUtf8(call.text);
       throw;
@@ -101,7 +101,7 @@ class ReceivablesCompanyTest : public ::testing::Test {
     for (const char* code : {"4100", "1110", "1130"}) AddAccount(code);
   }
   void TearDown() override {
-    if (open_) CloseReceivablesFiles();
+    if (open_) Receivables().Close();
     engine_.reset();
   }
 

@@ -1,17 +1,31 @@
 // qximport-batch: the import run without windows, for support staff who script imports.
 //
 //   qximport-batch --company DIR (--ap FILE | --ar FILE) [--yes] [--timings]
+//   qximport-batch --company-name NAME (--ap FILE | --ar FILE) [--yes] [--timings]
+//   qximport-batch --list-companies [--yes]
 //
 // Runs the start-up initialisation, then exactly what "&Next >" starts in the main window, from
 // its "File not found." check on, with DIR as the company directory. Messages go to stderr in
-// UTF-8, one per line, prefixed "Information: ", "Error: " or "Question: "; the question before
-// posting is answered yes only with --yes. A refused run prints the import log's path.
+// UTF-8, one per line, prefixed "Information: ", "Error: " or "Question: "; a question (the one
+// before posting, or the offer to copy the company list) is answered yes only with --yes. A
+// refused run prints the import log's path.
+//
+// --company-name takes the company from the company list as the company window opens it: the
+// first row whose name equals NAME with ASCII letters upper-cased, its directory checked as a
+// choice checks it. Unlike a choice in the window it writes nothing to the remembered selection:
+// a script must not change what the window offers its user next time.
+//
+// --list-companies prints the company list on stdout, one line per row that is not empty, in
+// UTF-8 with tab-separated fields: the row number, the name, the directory, the report-template
+// directory (empty for the default) and "*" on the remembered company's row. Trailing empty
+// fields are left out.
 //
 // Exit status:
-//   0  posted
+//   0  posted (or listed)
 //   1  refused: a row failed validation, the log was written
 //   2  not started: no such file, company directory, information file, header or CSV open
-//      failure (also a wrong command line, or another running instance)
+//      failure; no company list, or no company of that name in it (also a wrong command line,
+//      or another running instance)
 //   3  declined: the question was not answered yes
 //   4  ended by a fatal data error (or a settings file or document that could not be written)
 //   5  posting stopped at a number cell that does not convert
@@ -23,13 +37,20 @@
 #include <cstdio>
 #include <exception>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "app/import_run.h"
+#include "common/cp874.h"
 #include "common/user_interface.h"
+#include "company/company_list.h"
+#include "company/directory_rules.h"
+#include "config/configuration.h"
 #include "config/startup.h"
+#include "payables/payables_import.h"
 #include "platform/directories.h"
+#include "receivables/receivables_import.h"
 
 namespace {
 
@@ -39,11 +60,17 @@ using qx::app::ImportResult;
 constexpr int kExitNotStarted = static_cast<int>(ImportOutcome::kNotStarted);
 constexpr int kExitDataError = static_cast<int>(ImportOutcome::kDataError);
 
+constexpr int kExitListed = 0;
+
 constexpr char kUsage[] =
-    "usage: qximport-batch --company DIR (--ap FILE | --ar FILE) [--yes] [--timings]\n";
+    "usage: qximport-batch --company DIR (--ap FILE | --ar FILE) [--yes] [--timings]\n"
+    "       qximport-batch --company-name NAME (--ap FILE | --ar FILE) [--yes] [--timings]\n"
+    "       qximport-batch --list-companies [--yes]\n";
 
 struct Options {
   std::string company;
+  std::string company_name;
+  bool list_companies = false;
   std::string file;
   bool receivables = false;
   bool kind_given = false;
@@ -52,11 +79,18 @@ struct Options {
 };
 
 bool ParseOptions(int argc, char** argv, Options* options) {
+  int companies_given = 0;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     const bool has_value = i + 1 < argc;
     if (arg == "--company" && has_value) {
       options->company = argv[++i];
+      ++companies_given;
+    } else if (arg == "--company-name" && has_value) {
+      options->company_name = argv[++i];
+      ++companies_given;
+    } else if (arg == "--list-companies") {
+      options->list_companies = true;
     } else if ((arg == "--ap" || arg == "--ar") && has_value && !options->kind_given) {
       options->kind_given = true;
       options->receivables = arg == "--ar";
@@ -69,7 +103,9 @@ bool ParseOptions(int argc, char** argv, Options* options) {
       return false;
     }
   }
-  return options->kind_given && !options->company.empty() && !options->file.empty();
+  if (options->list_companies) return companies_given == 0 && !options->kind_given;
+  const bool company_given = !options->company.empty() || !options->company_name.empty();
+  return companies_given == 1 && company_given && options->kind_given && !options->file.empty();
 }
 
 double Seconds(std::chrono::nanoseconds duration) {
@@ -95,17 +131,83 @@ void PrintTimings(const ImportResult& result) {
   std::fprintf(stderr, "Timing: peak memory %ld KiB\n", usage.ru_maxrss);
 }
 
-int Run(const Options& options) {
+bool StartUp(const char* nothing_done) {
   if (qx::config::InitialiseStartup() == qx::config::StartupResult::kAnotherInstanceRunning) {
-    qx::common::ShowError("Another instance of the program is running; nothing was imported.");
-    return kExitNotStarted;
+    qx::common::ShowError(std::string("Another instance of the program is running; ") +
+                          nothing_done);
+    return false;
   }
+  return true;
+}
+
+// The list as the company window opens it; false when it cannot be had (the message is shown).
+bool OpenList(qx::company::CompanyList* list) {
+  bool new_list = false;
+  return qx::company::OpenCompanyList(list, &new_list) == qx::company::ListOpenResult::kLoaded;
+}
+
+std::string ListLine(const qx::company::CompanyList& list, int row) {
+  const qx::company::CompanyEntry& entry = list.rows[row - 1];
+  std::string line = std::to_string(row) + "\t" + qx::common::Cp874ToUtf8(entry.name) + "\t" +
+                     qx::company::DirectoryPath(entry.directory) + "\t" +
+                     qx::company::DirectoryPath(entry.template_directory) + "\t" +
+                     (row == list.remembered_row ? "*" : "");
+  while (line.back() == '\t') line.pop_back();
+  return line;
+}
+
+int ListCompanies() {
+  if (!StartUp("nothing was listed.")) return kExitNotStarted;
+  qx::company::CompanyList list;
+  if (!OpenList(&list)) return kExitNotStarted;
+  for (int row = 1; row <= static_cast<int>(list.rows.size()); ++row) {
+    if (!list.rows[row - 1].IsEmpty()) std::cout << ListLine(list, row) << '\n';
+  }
+  std::cout.flush();
+  return kExitListed;
+}
+
+// The directory of the company named `name` (UTF-8) in the list, checked as a choice checks it;
+// nullopt after a message when there is none.
+std::optional<std::string> CompanyDirectoryByName(const std::string& name) {
+  using qx::common::ShowError;
+  qx::company::CompanyList list;
+  if (!OpenList(&list)) return std::nullopt;
+  const std::string list_file = qx::config::Config().company_list_file_name;
+  const std::optional<std::string> wanted = qx::common::Utf8ToCp874(name);
+  const int row = wanted ? qx::company::FindCompanyByName(list, *wanted) : 0;
+  if (row == 0) {
+    // A name without a code page 874 form cannot be in the list, nor be shown in a message.
+    const std::string named = wanted ? " named \"" + *wanted + "\"" : " of that name";
+    ShowError("No company" + named + " in the company list " + list_file + ".");
+    return std::nullopt;
+  }
+  const qx::company::CompanyEntry& entry = list.rows[row - 1];
+  if (entry.directory.empty()) {
+    ShowError("The company \"" + entry.name + "\" (row " + std::to_string(row) + " of " +
+              list_file + ") has no data directory.");
+    return std::nullopt;
+  }
+  const std::string directory = qx::company::DirectoryPath(entry.directory);
+  if (!qx::company::CheckCompanyDirectory(directory)) return std::nullopt;
+  return directory;
+}
+
+int Import(const Options& options) {
   // The file is checked in the directory the command was given in, but the run opens it after
-  // entering the company directory: a relative name is made absolute so both see one file.
+  // entering the company directory (and the company list's directory before that): a relative
+  // name is made absolute so all see one file.
   const std::string file = qx::platform::FullPath(options.file);
-  const qx::app::ImportKind& kind =
-      options.receivables ? qx::app::ReceivablesKind() : qx::app::PayablesKind();
-  const ImportResult result = qx::app::ImportFile(kind, options.company, file);
+  if (!StartUp("nothing was imported.")) return kExitNotStarted;
+  std::string company = options.company;
+  if (!options.company_name.empty()) {
+    std::optional<std::string> directory = CompanyDirectoryByName(options.company_name);
+    if (!directory) return kExitNotStarted;
+    company = *directory;
+  }
+  const qx::subledger::ImportKind& kind =
+      options.receivables ? qx::receivables::ReceivablesImport() : qx::payables::PayablesImport();
+  const ImportResult result = qx::app::ImportFile(kind, company, file);
   if (options.timings) PrintTimings(result);
   if (result.program_end) return kExitDataError;
   return static_cast<int>(result.outcome);
@@ -122,7 +224,7 @@ int main(int argc, char** argv) {
   qx::common::ConsoleUserInterface ui(options.yes);
   qx::common::ScopedUserInterface scoped_ui(&ui);
   try {
-    return Run(options);
+    return options.list_companies ? ListCompanies() : Import(options);
   } catch (const qx::common::ProgramEnd&) {
     return kExitDataError;
   } catch (const std::exception& error) {

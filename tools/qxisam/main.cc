@@ -175,6 +175,11 @@ int Bench(const std::string& dir, long long records, bool keep, bool single_user
     return kExitFindings;
   }
   std::printf("add: %.0f records/s\n", result.add_per_second);
+  if (!single_user) {
+    std::printf("add in a write batch: %.0f records/s (%.2f times)\n",
+                result.batched_add_per_second,
+                result.batched_add_per_second / result.add_per_second);
+  }
   std::printf("find: %.0f finds/s\n", result.find_per_second);
   if (result.finds_missed > 0) {
     std::printf("missed: %lld finds\n", static_cast<long long>(result.finds_missed));

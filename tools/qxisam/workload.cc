@@ -49,6 +49,59 @@ bool Failed(const char* what, std::string* error) {
   return true;
 }
 
+using Rows = std::vector<std::vector<uint8_t>>;
+using RowKeys = std::vector<std::array<std::string, kWorkloadKeyCount>>;
+
+std::string BatchedTwin(const std::string& table) { return table + "B"; }
+
+// Adds every row with its keys as the import adds a transaction, then flushes the table when
+// asked; the rate, 0 on failure.
+double AddRows(DataFileHandle handle, const Rows& rows, const RowKeys& keys, bool flush,
+               std::string* error) {
+  const Clock::time_point start = Clock::now();
+  for (size_t row = 0; row < rows.size(); ++row) {
+    int32_t reference = 0;
+    LockFileBlock(handle);
+    if (EngineStatus.ok) AddRecord(handle, &reference, rows[row].data());
+    for (int k = 1; k <= kWorkloadKeyCount && EngineStatus.ok; ++k) {
+      AddKey(handle, k, reference, keys[row][k - 1]);
+    }
+    if (EngineStatus.ok) UnlockFileBlock(handle);
+    if (!EngineStatus.ok) {
+      Failed("adding a row", error);
+      return 0;
+    }
+  }
+  if (flush) FlushFileBlock(handle);
+  if (!EngineStatus.ok) return !Failed("FlushFileBlock", error);
+  return Rate(static_cast<int64_t>(rows.size()), Clock::now() - start);
+}
+
+// The same adds into the batched twin of the table, in one write-batch scope; the rate
+// includes the commit of the last batch.
+bool AddRowsBatched(const std::string& table, const Rows& rows, const RowKeys& keys,
+                    WorkloadResult* result, std::string* error) {
+  const std::string twin = BatchedTwin(table);
+  MakeFileBlock(twin, kWorkloadRecordLength, kWorkloadKeyCount, WorkloadKeyBlock());
+  if (!EngineStatus.ok) return !Failed("MakeFileBlock", error);
+  DataFileHandle handle = nullptr;
+  OpenFileBlock(&handle, twin, true, false);
+  if (!EngineStatus.ok) return !Failed("OpenFileBlock", error);
+  const Clock::time_point start = Clock::now();
+  BeginWriteBatch(handle);
+  const bool added = AddRows(handle, rows, keys, false, error) > 0;
+  EndWriteBatch(handle);
+  if (added && !EngineStatus.ok) Failed("EndWriteBatch", error);
+  const bool ok = added && EngineStatus.ok;
+  if (ok) {
+    result->batched_add_per_second =
+        Rate(static_cast<int64_t>(rows.size()), Clock::now() - start);
+  }
+  CloseFileBlock(&handle);
+  if (ok && !EngineStatus.ok) return !Failed("CloseFileBlock", error);
+  return ok;
+}
+
 }  // namespace
 
 KeyBlock WorkloadKeyBlock() {
@@ -111,30 +164,17 @@ bool RunEngineWorkload(const std::string& table, int64_t records, bool network,
   DataFileHandle handle = nullptr;
   OpenFileBlock(&handle, table, network, false);
   if (!EngineStatus.ok) return !Failed("OpenFileBlock", error);
-  std::vector<std::vector<uint8_t>> rows;
-  std::vector<std::array<std::string, kWorkloadKeyCount>> keys(static_cast<size_t>(records));
+  Rows rows;
+  RowKeys keys(static_cast<size_t>(records));
   for (int64_t row = 0; row < records; ++row) {
     rows.push_back(WorkloadRecord(row));
     for (int k = 1; k <= kWorkloadKeyCount; ++k) keys[row][k - 1] = WorkloadKey(row, k);
   }
-  const Clock::time_point add_start = Clock::now();
-  for (int64_t row = 0; row < records; ++row) {
-    int32_t reference = 0;
-    LockFileBlock(handle);
-    if (EngineStatus.ok) AddRecord(handle, &reference, rows[row].data());
-    for (int k = 1; k <= kWorkloadKeyCount && EngineStatus.ok; ++k) {
-      AddKey(handle, k, reference, keys[row][k - 1]);
-    }
-    if (EngineStatus.ok) UnlockFileBlock(handle);
-    if (!EngineStatus.ok) {
-      Failed("adding a row", error);
-      CloseFileBlock(&handle);
-      return false;
-    }
+  result->add_per_second = AddRows(handle, rows, keys, true, error);
+  if (result->add_per_second == 0) {
+    CloseFileBlock(&handle);
+    return false;
   }
-  FlushFileBlock(handle);
-  result->add_per_second = Rate(records, Clock::now() - add_start);
-  if (!EngineStatus.ok) return !Failed("FlushFileBlock", error);
 
   std::vector<std::string> wanted;
   for (const int64_t row : WorkloadLookups(records, records)) wanted.push_back(keys[row][2]);
@@ -147,15 +187,17 @@ bool RunEngineWorkload(const std::string& table, int64_t records, bool network,
   result->find_per_second = Rate(records, Clock::now() - find_start);
   CloseFileBlock(&handle);
   if (!EngineStatus.ok) return !Failed("CloseFileBlock", error);
-  return true;
+  return !network || AddRowsBatched(table, rows, keys, result, error);
 }
 
 void RemoveWorkloadTable(const std::string& table) {
-  TableFileNames names;
-  if (!TableFileNamesFor(table, &names)) return;
-  platform::DeleteFile(names.index);
-  platform::DeleteFile(names.dialog);
-  platform::DeleteFile(names.data);
+  for (const std::string& name : {table, BatchedTwin(table)}) {
+    TableFileNames names;
+    if (!TableFileNamesFor(name, &names)) continue;
+    platform::DeleteFile(names.index);
+    platform::DeleteFile(names.dialog);
+    platform::DeleteFile(names.data);
+  }
 }
 
 }  // namespace qx::isam

@@ -2,7 +2,9 @@
 // records, seven keys of 46, 47, 40, 30, 46, 47 and 52 bytes, keys 3, 4 and 5 with duplicates),
 // rows with deterministic content, and the engine side of the run: records added the way the
 // import adds a transaction (LockFileBlock, AddRecord, AddKey for keys 1..7, UnlockFileBlock),
-// then lookups of existing keys of index 3. qxisam bench and the side-by-side benchmark share it.
+// then lookups of existing keys of index 3. The same rows are also added to a second table in
+// one write-batch scope, as the posting pass adds them. qxisam bench and the side-by-side
+// benchmark share it.
 #ifndef QX_TOOLS_QXISAM_WORKLOAD_H_
 #define QX_TOOLS_QXISAM_WORKLOAD_H_
 
@@ -34,16 +36,18 @@ std::vector<int64_t> WorkloadLookups(int64_t records, int64_t count);
 
 struct WorkloadResult {
   double add_per_second = 0;
+  double batched_add_per_second = 0;  // the same adds in a write-batch scope (network use)
   double find_per_second = 0;
   int64_t finds_missed = 0;  // lookups that did not find their key (0 when all is well)
 };
 
 // Makes the table `table`, adds `records` rows and looks up `records` keys of index 3 through
-// the engine, which must be started. False with *error set when an engine call fails.
+// the engine, which must be started; for network use, also makes the table `table`B and adds
+// the same rows to it in a write-batch scope. False with *error set when an engine call fails.
 bool RunEngineWorkload(const std::string& table, int64_t records, bool network,
                        WorkloadResult* result, std::string* error);
 
-// Deletes the table's data, index and dialog files.
+// Deletes the data, index and dialog files of the table and of its batched twin.
 void RemoveWorkloadTable(const std::string& table);
 
 }  // namespace qx::isam

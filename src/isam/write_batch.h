@@ -1,0 +1,79 @@
+// Write batches: a long pass of changes on a network block (the import posting thousands of
+// rows) that keeps the file-block lock across many of its lock-change-unlock steps while no
+// other station has the table open.
+//
+// Inside a batch, UnlockFileBlock leaves the lock held and the dirty pages, index headers, data
+// header and station area in memory; they are written once, when the batch ends. A batch ends
+// when it has lasted its time (about 20 ms) or taken its number of unlocks, when the pass closes
+// the scope, and when the block is closed. Each new batch first asks whether another station is
+// there: one holding a station byte (it has the table open), or one knocking at the open-request
+// byte (it waits for the open lock, which the held file-block lock covers). While one is, every
+// lock is taken and released per call as without a batch, so another station waits at most one
+// batch; the question is asked again a batch's time later.
+//
+// What reaches the disk is the same as per call: the same operations in the same order, and a
+// station area whose slots hold the union of the headers each call would have published. Only
+// the moments differ. A process that dies inside a batch leaves the data file's modified flag
+// set, as one dying inside a call does, and the table is refused (10010) until it is repaired.
+//
+// OPEN-REQUEST BYTE. A station of this system that finds the open lock taken holds byte
+// 0x7FFF0000 of the dialog file (one attempt; another station may hold it already) while it
+// waits for the open lock. It lies just below the presence probe's range, so no station byte and
+// no probe of the suite's programs meets it. Moving it breaks the batching of older builds, not
+// the sharing protocol.
+#ifndef QX_ISAM_WRITE_BATCH_H_
+#define QX_ISAM_WRITE_BATCH_H_
+
+#include <chrono>
+#include <cstdint>
+
+#include "isam/engine_file.h"
+
+namespace qx::isam {
+
+struct FileBlock;
+
+inline constexpr int64_t kOpenRequestByte = 0x7FFF0000;
+
+// When a batch ends, whichever comes first.
+struct WriteBatchLimits {
+  std::chrono::microseconds duration{20000};
+  int64_t unlocks = 2000;
+};
+
+// What the batches of a block did, for tests and figures.
+struct WriteBatchStats {
+  int64_t batches = 0;        // locks kept across unlocks
+  int64_t kept_unlocks = 0;   // unlocks that left the lock held
+  int64_t shared_locks = 0;   // locks taken per call because another station was there
+};
+
+// The batch state of a block while its scope is open.
+struct WriteBatch {
+  using Clock = std::chrono::steady_clock;
+
+  WriteBatchLimits limits;
+  WriteBatchStats stats;
+  bool holding = false;            // the lock held now is kept across unlocks
+  Clock::time_point started;       // when the held lock was taken
+  int64_t unlocks = 0;             // unlocks kept in the current batch
+  Clock::time_point shared_until;  // another station was there: per call until then
+};
+
+// Takes the file-block lock of a network block in a batch scope: kept across unlocks when no
+// other station is there, per call otherwise. The lock itself is LockFileBlock's.
+bool LockInBatch(FileBlock& block);
+
+// True when an unlock in a batch scope keeps the lock: the batch has time and unlocks left.
+// False when the batch is over; the caller then unlocks as without a batch.
+bool KeepLockInBatch(FileBlock& block);
+
+// Holds the open-request byte of `dialog` when it is free; true when this call took it.
+bool KnockForOpen(EngineFile& dialog);
+
+// Releases the open-request byte KnockForOpen took.
+void WithdrawKnock(EngineFile& dialog);
+
+}  // namespace qx::isam
+
+#endif  // QX_ISAM_WRITE_BATCH_H_

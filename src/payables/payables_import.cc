@@ -1,0 +1,38 @@
+#include "payables/payables_import.h"
+
+#include <memory>
+
+#include "common/cp874.h"
+#include "csv/import_log.h"
+#include "payables/payables_files.h"
+#include "payables/payables_posting.h"
+#include "payables/payables_validation.h"
+
+namespace qx::payables {
+
+namespace {
+
+subledger::ImportKind MakePayablesImport() {
+  using common::Tis;
+  subledger::ImportKind kind;
+  kind.files = &Payables();
+  kind.missing_info_message = Tis("ไม่พบแฟ้มข้อมูลของโปรแกรมเจ้าหนี้และค่าใช้จ่าย");
+  kind.header = {{2, Tis("รหัสเจ้าหนี้")}, {8, Tis("ภาษีซื้อ")}, {11, Tis("เลขที่จัดลำดับภาษี")}};
+  kind.log_name = csv::kPayablesLogName;
+  kind.refusal_message = Tis("ไม่สามารถนำเข้าได้. โปรดดูรายละเอียดใน ") + csv::kPayablesLogName;
+  kind.prepare_validation = [](const csv::ImportGrid& grid) -> subledger::RowCheck {
+    auto validation = std::make_shared<PayablesValidation>(grid);
+    return [validation](int r, csv::ImportLog& log) { ValidatePayablesRow(*validation, r, log); };
+  };
+  kind.post_row = PostPayablesRow;
+  return kind;
+}
+
+}  // namespace
+
+const subledger::ImportKind& PayablesImport() {
+  static const subledger::ImportKind kind = MakePayablesImport();
+  return kind;
+}
+
+}  // namespace qx::payables

@@ -1,0 +1,41 @@
+#include "receivables/receivables_import.h"
+
+#include <memory>
+
+#include "common/cp874.h"
+#include "csv/import_log.h"
+#include "receivables/receivables_files.h"
+#include "receivables/receivables_posting.h"
+#include "receivables/receivables_validation.h"
+
+namespace qx::receivables {
+
+namespace {
+
+subledger::ImportKind MakeReceivablesImport() {
+  using common::Tis;
+  subledger::ImportKind kind;
+  kind.files = &Receivables();
+  kind.missing_info_message = Tis("ไม่พบแฟ้มข้อมูลของโปรแกรมลูกหนี้และรายได้");
+  kind.minimum_columns = 21;
+  kind.header = {{4, Tis("รหัสลูกค้า")}, {8, Tis("ภาษีขาย")}, {11, Tis("หมายเหตุ")}};
+  kind.log_name = csv::kReceivablesLogName;
+  kind.refusal_message = Tis("ไม่สามารถนำเข้าได้. โปรดดูรายละเอียดใน ") + csv::kReceivablesLogName;
+  kind.prepare_validation = [](const csv::ImportGrid& grid) -> subledger::RowCheck {
+    auto validation = std::make_shared<ReceivablesValidation>(grid);
+    return [validation](int r, csv::ImportLog& log) {
+      ValidateReceivablesRow(*validation, r, log);
+    };
+  };
+  kind.post_row = PostReceivablesRow;
+  return kind;
+}
+
+}  // namespace
+
+const subledger::ImportKind& ReceivablesImport() {
+  static const subledger::ImportKind kind = MakeReceivablesImport();
+  return kind;
+}
+
+}  // namespace qx::receivables
