@@ -18,13 +18,15 @@
 #include "isam/table_check.h"
 #include "ledger/ledger_files.h"
 #include "payables/payables_files.h"
+#include "payables/payables_import.h"
 #include "payables/payables_layout.h"
 #include "platform/directories.h"
 #include "platform/fault_injection.h"
 #include "platform/file.h"
 #include "receivables/receivables_files.h"
+#include "receivables/receivables_import.h"
 #include "receivables/receivables_layout.h"
-#include "subledger/subledger_files.h"
+#include "subledger/file_set.h"
 #include "support/import_company.h"
 
 namespace qx::app {
@@ -137,7 +139,7 @@ class ImportFaultSweep : public ::testing::TestWithParam<SweepCase> {
   void TearDown() override { platform::DisarmFault(); }
 
   const ImportKind& Kind() const {
-    return GetParam().receivables ? ReceivablesKind() : PayablesKind();
+    return GetParam().receivables ? receivables::ReceivablesImport() : payables::PayablesImport();
   }
   std::string Csv() const {
     return pristine_ + "/" + demo::kSamplesFolder + "/" +

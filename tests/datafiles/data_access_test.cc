@@ -386,7 +386,7 @@ TEST_F(DataAccessTest, ReadOrUpdateThatFailsWithAFatalErrorEndsTheProgram) {
 
   EXPECT_EQ(ExitCodeOf([&] { ReadDataRecord(handle, reference + 1, record); }),
             kExitFatalDataError);
-  EXPECT_EQ(Errors(), (std::vector<std::string>{"10070: Read error", ""}));
+  EXPECT_EQ(Errors(), (std::vector<std::string>{"10070: File read error", ""}));
 }
 
 TEST_F(DataAccessTest, UpdateThatFailsWithAFatalErrorEndsTheProgram) {
@@ -398,7 +398,7 @@ TEST_F(DataAccessTest, UpdateThatFailsWithAFatalErrorEndsTheProgram) {
               UpdateDataRecord(handle, reference + 1, ThreeKeyRecord("A1", "A2", "A3"));
             }),
             kExitFatalDataError);
-  EXPECT_EQ(Errors().front(), "10070: Read error");
+  EXPECT_EQ(Errors().front(), "10070: File read error");
 }
 
 TEST_F(DataAccessTest, UpdateOfARecordFreedMeanwhileWritesNothing) {
