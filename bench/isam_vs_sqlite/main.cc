@@ -168,7 +168,8 @@ bool RunEngine(const std::string& dir, int64_t records, Rates* rates) {
   qx::isam::WorkloadResult result;
   std::string error;
   const std::string table = dir + "/QXBENCH";
-  const bool ok = qx::isam::RunEngineWorkload(table, records, true, &result, &error);
+  const bool ok = qx::isam::RunEngineWorkload(table, records, qx::isam::WorkloadMode{}, &result,
+                                              &error);
   qx::isam::ExitEngine();
   qx::isam::RemoveWorkloadTable(table);
   if (!ok) std::fprintf(stderr, "engine: %s\n", error.c_str());

@@ -8,7 +8,9 @@
 #include "common/cp874.h"
 #include "common/numbers.h"
 #include "common/user_interface.h"
+#include "company/remembered_selection.h"
 #include "csv/header_check.h"
+#include "datafiles/data_access.h"
 #include "platform/directories.h"
 
 namespace qx::app {
@@ -101,6 +103,23 @@ class DataSession {
   const ImportKind& kind_;
   bool started_ = false;
   bool fully_started_ = false;
+};
+
+// For the life of the run, a table that cannot be opened switches the company's automatic choice
+// off before the program ends, so that a company whose data cannot be opened is not chosen again
+// without asking. A failure to write the choice has been shown by then; the program ends all the
+// same.
+class ClearAutoSelectOnOpenFailure {
+ public:
+  ClearAutoSelectOnOpenFailure()
+      : previous_(datafiles::SetOpenFailureHook(
+            [] { [[maybe_unused]] const bool written = company::ClearCompanyAutoSelect(); })) {}
+  ~ClearAutoSelectOnOpenFailure() { datafiles::SetOpenFailureHook(std::move(previous_)); }
+  ClearAutoSelectOnOpenFailure(const ClearAutoSelectOnOpenFailure&) = delete;
+  ClearAutoSelectOnOpenFailure& operator=(const ClearAutoSelectOnOpenFailure&) = delete;
+
+ private:
+  datafiles::OpenFailureHook previous_;
 };
 
 // The run-time's message for a company directory that cannot be entered.
@@ -211,6 +230,7 @@ std::string CompletionMessage() { return common::Tis("การทำงาน�
 ImportResult RunImport(const ImportKind& kind, const std::string& company_directory,
                        const std::string& csv_path) {
   ImportResult result;
+  ClearAutoSelectOnOpenFailure open_failure;
   DirectoryGuard directory;
   if (!platform::SetCurrentDirectory(company_directory)) {
     common::ShowError(EnterFailureMessage(company_directory, errno));

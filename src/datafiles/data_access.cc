@@ -7,7 +7,6 @@
 #include "common/cp874.h"
 #include "common/numbers.h"
 #include "common/user_interface.h"
-#include "company/remembered_selection.h"
 #include "datafiles/fatal_error.h"
 #include "datafiles/repair_recovery.h"
 #include "isam/engine_status.h"
@@ -32,6 +31,11 @@ StatusTextHook& Hook() {
   return hook;
 }
 
+OpenFailureHook& FailureHook() {
+  static OpenFailureHook hook;
+  return hook;
+}
+
 std::string_view CutKey(std::string_view key) { return key.substr(0, kMaxKeyLength); }
 
 // The flush that ends an add or an update, so that the change reaches the disk at once when
@@ -48,10 +52,9 @@ void ShowStatusText(std::string_view name) {
   if (Hook()) Hook()(text);
 }
 
-// Switches the automatic choice off before the program ends over a table that cannot be opened.
-// A failure to write the choice has been shown by then; the program ends all the same.
-void ClearAutoSelectBeforeEnding() {
-  [[maybe_unused]] const bool written = company::ClearCompanyAutoSelect();
+// Lets the run act before the program ends over a table that cannot be opened.
+void RunOpenFailureHook() {
+  if (FailureHook()) FailureHook()();
 }
 
 [[noreturn]] void RefuseRecordLength(std::string_view name, int32_t record_length) {
@@ -67,7 +70,7 @@ void CheckRecordLength(DataFileHandle handle, std::string_view name, int32_t rec
   isam::FileBlockInfo info;
   isam::GetFileBlockInfo(handle, &info);
   if (!EngineStatus.ok || info.record_length == record_length) return;
-  ClearAutoSelectBeforeEnding();
+  RunOpenFailureHook();
   common::ShowError(std::string(name) + ".DAT: Record size mismatch.! (Size = " +
                     common::IntToText(info.record_length) +
                     ", Expected = " + common::IntToText(record_length) + ")");
@@ -77,7 +80,7 @@ void CheckRecordLength(DataFileHandle handle, std::string_view name, int32_t rec
 
 [[noreturn]] void FailOpen(std::string_view name, bool making) {
   const int32_t error = EngineStatus.error;
-  ClearAutoSelectBeforeEnding();
+  RunOpenFailureHook();
   if (making) FatalDataError(error, common::Tis("ไม่สามารถสร้างแฟ้มข้อมูล ") + std::string(name));
   FatalDataError(error,
                  common::Tis("ไม่สามารถเปิดแฟ้มข้อมูล ") + std::string(name) + common::Tis(" ได้."));
@@ -102,7 +105,7 @@ void ReleaseUpdateLocks(DataFileHandle handle, int32_t reference, bool record_lo
 }
 
 // Ends the program when the last engine call failed with an error of the fatal class (a read or
-// write that failed, a damaged table). Passing such an error on as a plain DataOk false would let
+// write that failed, a damaged table) that may have left something changed. Passing such an error on as a plain DataOk false would let
 // the caller take it for "not found" or "freed meanwhile" and go on without the record, so a
 // payment or a period total would be lost without a word. `in_change`: the call may have begun
 // a change under the table's lock, which must then be left for the repair as it stands.
@@ -110,6 +113,14 @@ void EndOnFatalError(bool in_change) {
   if (EngineStatus.ok || isam::ErrorClass() != 4) return;
   if (in_change) FatalDataErrorInChange(EngineStatus.error);
   FatalDataError(EngineStatus.error);
+}
+
+// True when the failed engine call changed nothing that stays changed: it refused at the start
+// (a duplicate or over-long key, an unlocked table) or its journal took it back.
+bool FailureLeftNothing() {
+  const int error_class = isam::ErrorClass();
+  return error_class == 1 || error_class == 3 || EngineStatus.error == isam::kErrKeyTooLong ||
+         EngineStatus.error == isam::kErrMustBeLocked;
 }
 
 bool IsFreed(const std::vector<uint8_t>& record) {
@@ -123,6 +134,10 @@ bool SaveMode() { return save_mode; }
 void SetFlushAfterUpdate(bool on) { flush_after_update = on; }
 bool FlushAfterUpdate() { return flush_after_update; }
 void SetStatusTextHook(StatusTextHook hook) { Hook() = std::move(hook); }
+
+OpenFailureHook SetOpenFailureHook(OpenFailureHook hook) {
+  return std::exchange(FailureHook(), std::move(hook));
+}
 
 bool RetryPrompt(bool ask) {
   if (EngineStatus.ok || isam::ErrorClass() != 2) {
@@ -176,14 +191,20 @@ void AddDataRecord(DataFileHandle handle, const KeyTextFunction& key_text, int k
   do {
     isam::LockFileBlock(handle);
   } while (RetryPrompt(true));
+  // The record and its keys are one change group: a station that dies between two of its
+  // changes leaves the table flagged for repair, also in save mode.
+  isam::BeginChangeGroup(handle);
   // When the lock could not be had, the add fails (the block must be locked) and ends here.
   // A conflict here is a read or write of the table refused under another station's lock (the
   // engine reports it as 10397): the add is taken back by the engine and tried again.
   do {
     isam::AddRecord(handle, reference, record.data());
   } while (RetryPrompt(true));
-  EndOnFatalError(true);
+  if (!FailureLeftNothing()) EndOnFatalError(true);
   if (!EngineStatus.ok) {
+    const isam::EngineStatusPair failure = EngineStatus;
+    isam::EndChangeGroup(handle, true);
+    EngineStatus = failure;
     PostUpdateFlush(handle);
     isam::UnlockFileBlock(handle);
     return;
@@ -191,15 +212,21 @@ void AddDataRecord(DataFileHandle handle, const KeyTextFunction& key_text, int k
   for (int i = 1; i <= key_count; ++i) {
     const std::string key = key_text(record, i);
     isam::AddKey(handle, i, *reference, CutKey(key));
-    EndOnFatalError(true);
+    if (!FailureLeftNothing()) EndOnFatalError(true);
     if (!EngineStatus.ok) {
+      const bool key_left_nothing = FailureLeftNothing();
       RemoveKeys(handle, key_text, i - 1, *reference, record);
       isam::DeleteRecord(handle, *reference);
+      const isam::EngineStatusPair last = EngineStatus;
+      // Only a record taken back with every key it had leaves the table whole.
+      isam::EndChangeGroup(handle, key_left_nothing && last.ok);
+      EngineStatus = last;
       PostUpdateFlush(handle);
       isam::UnlockFileBlock(handle);
       return;
     }
   }
+  isam::EndChangeGroup(handle, true);
   PostUpdateFlush(handle);
   isam::UnlockFileBlock(handle);
   DataOk = true;

@@ -39,6 +39,11 @@ using KeyTextFunction = std::function<std::string(std::span<const uint8_t> recor
 // Receives the status text of each table being opened.
 using StatusTextHook = std::function<void(const std::string& text)>;
 
+// What the run that opens the tables does before the program ends over a table that cannot be
+// opened (the import run switches the company's automatic choice off, so that a company whose
+// data cannot be opened is not chosen again without asking).
+using OpenFailureHook = std::function<void()>;
+
 // The save-mode switch: the save mode tables are opened in. On by default; the imports switch
 // it off before opening their tables.
 void SetSaveMode(bool on);
@@ -52,6 +57,10 @@ bool FlushAfterUpdate();
 // Sets the hook that receives status texts (nullptr: a hook that does nothing).
 void SetStatusTextHook(StatusTextHook hook);
 
+// Sets the hook run before the program ends over a table that cannot be made or opened, or whose
+// record length is wrong (nullptr: nothing is done); returns the previous one.
+OpenFailureHook SetOpenFailureHook(OpenFailureHook hook);
+
 // The retry rule after an engine call: false (and the conflict count reset) when the call
 // succeeded or failed other than by a lock conflict; true for the first 900 conflicts in a row,
 // so that the caller tries again. On the 901st, with `ask`, the user is asked whether to go on:
@@ -64,8 +73,8 @@ int32_t ConflictCount();
 // Opens table `name` (base name without extension, "~" first for a temporary table) for
 // network use into *handle, after the interrupted-repair checks. A missing table is made with
 // `record_length`, `key_count` and `key_block` first. Ends the program, with its messages, when
-// record_length exceeds 6000, when the table cannot be made or opened (after switching the
-// company's automatic choice off), or when the table's record length is not `record_length`.
+// record_length exceeds 6000, when the table cannot be made or opened (after the open-failure
+// hook), or when the table's record length is not `record_length`.
 void OpenDataFile(isam::DataFileHandle* handle, std::string_view name, int32_t record_length,
                   int key_count, const isam::KeyBlock& key_block);
 

@@ -86,13 +86,14 @@ bool ReadDataHeader(EngineFile& file, DataHeader* header) {
   return true;
 }
 
-bool WriteDataHeader(EngineFile& file, DataHeader& header) {
+bool WriteDataHeader(EngineFile& file, DataHeader& header, bool modified) {
   uint8_t bytes[kDataHeaderSize];
   EncodeDataHeader(header, bytes);
+  bytes[kModifiedFlagOffset] = modified ? 1 : 0;
   if (!WriteAt(file, 0, kDataHeaderSize, bytes)) return false;
   header.dirty = false;
   header.written = true;
-  header.modified_flag = false;
+  header.modified_flag = modified;
   return true;
 }
 

@@ -82,8 +82,9 @@ bool MakeDataFile(EngineFile& file, int32_t record_length, int32_t key_count);
 // Reads the header into *header (flags cleared).
 bool ReadDataHeader(EngineFile& file, DataHeader* header);
 
-// Writes the header with ModifiedFlag 0; marks it clean and written.
-bool WriteDataHeader(EngineFile& file, DataHeader& header);
+// Writes the header with ModifiedFlag 0, or 1 when `modified` (a change group of save mode keeps
+// the table flagged while it lasts); marks it clean and written.
+bool WriteDataHeader(EngineFile& file, DataHeader& header, bool modified = false);
 
 // Writes byte 20 alone.
 bool WriteModifiedFlag(EngineFile& file, bool modified);

@@ -41,6 +41,13 @@ bool WritePagesAndHeaders(FileBlock& block, bool give_up);
 // Flushes `file` for the block, moving to its end when the flush had to reopen it.
 bool FlushForBlock(const FileBlock& block, EngineFile& file);
 
+// Save mode: raises the modified flag for an open change group that has not raised it yet. Runs
+// at the end of each change, before its journal is cleared.
+bool RaiseGroupFlag(FileBlock& block);
+
+// True when a save-mode change group holds the modified flag raised.
+bool GroupFlagRaised(const FileBlock& block);
+
 }  // namespace qx::isam
 
 #endif  // QX_ISAM_ENGINE_STATE_H_

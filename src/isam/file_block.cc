@@ -432,9 +432,21 @@ SearchKey MakeSearchKey(std::string_view key, int32_t reference) {
                    reference};
 }
 
+// A record change that a save-mode change group makes after its first change: the raised flag
+// protects it, and the header goes back to the disk at once, still flagged, since a save-mode
+// unlock writes no data header.
+bool WriteBackFlaggedHeader(FileBlock& block) {
+  return WriteDataHeader(block.data_file, block.data, true) &&
+         (!CommitsByItself(block) || FlushForBlock(block, block.data_file));
+}
+
 // The record and key changes; in save mode the journal wraps each one, rolling a failure back.
 void AddRecordTo(FileBlock& block, const void* record, int32_t* reference) {
   if (!BeginChange(block)) return;
+  if (GroupFlagRaised(block)) {
+    if (AddDataRecord(block.data_file, block.data, record, reference)) WriteBackFlaggedHeader(block);
+    return;
+  }
   if (InSaveMode(block)) return JournaledAddRecord(block, record, reference);
   AddDataRecord(block.data_file, block.data, record, reference);
 }
@@ -445,6 +457,10 @@ void DeleteRecordFrom(FileBlock& block, int32_t reference) {
     return;
   }
   if (!BeginChange(block)) return;
+  if (GroupFlagRaised(block)) {
+    if (DeleteDataRecord(block.data_file, block.data, reference)) WriteBackFlaggedHeader(block);
+    return;
+  }
   if (InSaveMode(block)) return JournaledDeleteRecord(block, reference);
   DeleteDataRecord(block.data_file, block.data, reference);
 }
@@ -499,6 +515,20 @@ bool InSaveMode(const FileBlock& block) { return block.save_mode && block.journa
 
 bool CommitsByItself(const FileBlock& block) {
   return block.network == nullptr || Engine().single_user;
+}
+
+bool RaiseGroupFlag(FileBlock& block) {
+  if (!block.group.open || block.group.flag_raised || !InSaveMode(block)) return true;
+  if (!WriteModifiedFlag(block.data_file, true) ||
+      (CommitsByItself(block) && !FlushForBlock(block, block.data_file))) {
+    return false;
+  }
+  block.group.flag_raised = true;
+  return true;
+}
+
+bool GroupFlagRaised(const FileBlock& block) {
+  return block.group.open && block.group.flag_raised && InSaveMode(block);
 }
 
 bool NoReopenOnFlush(const FileBlock& block) {
@@ -757,6 +787,35 @@ void FindKey(DataFileHandle handle, int index, int32_t* reference, std::string_v
       *reference = 0;
       const int32_t error = EngineStatus.error;
       if (error == 0 || (error >= 10200 && error <= 10299)) SetError(kErrKeyNotFound);
+    }
+  }
+  Exit(op);
+}
+
+void BeginChangeGroup(DataFileHandle handle) {
+  Operation op;
+  if (Enter(handle, 0, &op)) {
+    op.block->group.open = true;
+    op.block->group.flag_raised = false;
+  }
+  Exit(op);
+}
+
+void EndChangeGroup(DataFileHandle handle, bool whole) {
+  Operation op;
+  if (Enter(handle, 0, &op)) {
+    FileBlock& block = *op.block;
+    const bool raised = block.group.flag_raised;
+    block.group.open = false;
+    block.group.flag_raised = false;
+    if (!whole) {
+      block.group.keep_flag = true;
+      // Without save mode the first change raised the flag already.
+      if (InSaveMode(block) && !raised && block.modified) {
+        WriteModifiedFlag(block.data_file, true);
+      }
+    } else if (raised && WriteModifiedFlag(block.data_file, false) && CommitsByItself(block)) {
+      FlushForBlock(block, block.data_file);
     }
   }
   Exit(op);

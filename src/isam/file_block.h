@@ -57,6 +57,14 @@ struct NetworkRecord {
 class DialogJournal;
 struct WriteBatch;
 
+// Several changes that belong together, such as a record and all its keys (see
+// BeginChangeGroup).
+struct ChangeGroup {
+  bool open = false;
+  bool flag_raised = false;  // save mode: this group set the data file's modified flag
+  bool keep_flag = false;    // a group that did not end whole: commits leave the table flagged
+};
+
 struct FileBlock {
   FileBlock();
   ~FileBlock();
@@ -72,6 +80,7 @@ struct FileBlock {
   // The dialog-file journal of save mode; save mode takes effect only once it is attached.
   std::unique_ptr<DialogJournal> journal;
   std::unique_ptr<NetworkRecord> network;
+  ChangeGroup group;
   // Present while a write-batch scope is open on the block (write_batch.h).
   std::unique_ptr<WriteBatch> batch;
 };
@@ -153,6 +162,20 @@ void DeleteKey(DataFileHandle handle, int index, int32_t reference, std::string_
 // Looks `key` up in index `index` and sets *reference (0 when not found, error 10200). Among
 // equal keys of an index with duplicates the smallest reference is found.
 void FindKey(DataFileHandle handle, int index, int32_t* reference, std::string_view key);
+
+// Starts a change group: the changes up to EndChangeGroup belong together, as a record and all
+// its keys do. Without save mode the modified flag is raised from a group's first change anyway.
+// In save mode each change's journal is cleared when that change ends, so the group raises the
+// flag itself once its first change is done, before that change's journal goes: a station dying
+// between two changes of the group leaves the table flagged for repair, never half-changed and
+// unflagged. A record change after the first change of a group is not journaled (its replay
+// would write the data header, and with it a cleared flag); the flag protects it.
+void BeginChangeGroup(DataFileHandle handle);
+
+// Ends the change group. `whole`: the group's changes are all made, or all taken back, so the
+// flag the group raised is lowered. Otherwise the table stays flagged for repair (also across
+// the commit at the unlock), and every station's next open or lock is refused with 10010.
+void EndChangeGroup(DataFileHandle handle, bool whole);
 
 // Opens a write-batch scope on a network block (write_batch.h): until EndWriteBatch, its lock is
 // kept across unlocks while no other station is there, batch by batch within `limits`. Nothing

@@ -165,9 +165,11 @@ void RollBack(FileBlock& block, int32_t rolled_back) {
   ClearJournaledFlags();
 }
 
-// Ends an operation: cleared journal on success, rolled back on failure.
+// Ends an operation: cleared journal on success, rolled back on failure. A change group raises
+// the modified flag before the journal of its first change goes, so the group is never left
+// unflagged between two of its changes.
 void Finish(FileBlock& block, bool ok, int32_t rolled_back) {
-  if (ok && ClearJournal(block)) {
+  if (ok && RaiseGroupFlag(block) && ClearJournal(block)) {
     ClearJournaledFlags();
     return;
   }
@@ -224,6 +226,21 @@ bool DialogJournal::AppendDataHeader(const DataHeader& image, int32_t link) {
   uint8_t bytes[kHeaderImageSize] = {};
   EncodeDataHeader(image, bytes);
   return AppendHeader(0, bytes, link);
+}
+
+bool DialogJournal::AppendDataHeaders(const DataHeader& first, int32_t first_link,
+                                      const DataHeader& second, int32_t second_link) {
+  uint8_t records[2 * kHeaderRecordSize] = {};
+  const std::pair<const DataHeader*, int32_t> images[2] = {{&first, first_link},
+                                                           {&second, second_link}};
+  for (int r = 0; r < 2; ++r) {
+    uint8_t* out = records + r * kHeaderRecordSize;
+    common::StoreLe16(out, kHeaderRecordKind);
+    common::StoreLe16(out + 2, 0);
+    EncodeDataHeader(*images[r].first, out + 4);
+    common::StoreLe32(out + 4 + kHeaderImageSize, images[r].second);
+  }
+  return AppendHeaderRecords(records, 2);
 }
 
 bool DialogJournal::AppendIndexHeader(int index, const IndexHeader& image, int32_t link) {
@@ -283,7 +300,11 @@ bool DialogJournal::AppendHeader(int number, const uint8_t* image, int32_t link)
   common::StoreLe16(record + 2, static_cast<uint16_t>(number));
   std::memcpy(record + 4, image, kHeaderImageSize);
   common::StoreLe32(record + 4 + kHeaderImageSize, link);
-  return Append(record, sizeof record) &&
+  return AppendHeaderRecords(record, 1);
+}
+
+bool DialogJournal::AppendHeaderRecords(const uint8_t* records, int count) {
+  return Append(records, static_cast<uint32_t>(count * kHeaderRecordSize)) &&
          (!CommitsByItself(block_) || FlushForBlock(block_, block_.dialog_file));
 }
 
@@ -315,9 +336,21 @@ void JournaledAddRecord(FileBlock& block, const void* record, int32_t* reference
   Finish(block, ok, kErrAddRecordRolledBack);
 }
 
+// Freeing a record writes the chain's link over its first four bytes. The header image alone
+// would put the chain back but leave that link in a live record, which then reads as freed; so
+// a first header record names the record as the chain's head with its present four bytes as the
+// link to put back, and the true before-image follows it.
+bool JournalHeaderAndRecordHead(FileBlock& block, int32_t reference) {
+  uint8_t head[4];
+  if (!ReadAt(block.data_file, RecordPlace(block).Of(reference), 4, head)) return false;
+  DataHeader named = block.data;
+  named.chain.first_free = reference;
+  return JournalOf(block).AppendDataHeaders(named, common::LoadLe32(head), block.data, kNoLink);
+}
+
 void JournaledDeleteRecord(FileBlock& block, int32_t reference) {
   JournalOf(block).BeginOperation();
-  const bool ok = JournalOf(block).AppendDataHeader(block.data, kNoLink) &&
+  const bool ok = JournalHeaderAndRecordHead(block, reference) &&
                   DeleteDataRecord(block.data_file, block.data, reference) &&
                   WriteBackDataHeader(block);
   Finish(block, ok, kErrDeleteRecordRolledBack);

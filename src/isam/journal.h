@@ -88,6 +88,10 @@ class DialogJournal : public ChangeJournal {
   // Appends a before-image of the data header.
   bool AppendDataHeader(const DataHeader& image, int32_t link);
 
+  // Appends two data-header records in one write, so the journal never holds the first alone.
+  bool AppendDataHeaders(const DataHeader& first, int32_t first_link, const DataHeader& second,
+                         int32_t second_link);
+
   // Appends a before-image of index `index`'s header.
   bool AppendIndexHeader(int index, const IndexHeader& image, int32_t link);
 
@@ -105,6 +109,8 @@ class DialogJournal : public ChangeJournal {
   bool Append(const uint8_t* bytes, uint32_t count);
   // Appends a header record, flushing it when the block commits by itself.
   bool AppendHeader(int number, const uint8_t* image, int32_t link);
+  // Appends `count` header records laid out in `records`, flushing as AppendHeader does.
+  bool AppendHeaderRecords(const uint8_t* records, int count);
   bool Journaled(int index, int32_t page) const;
 
   FileBlock& block_;

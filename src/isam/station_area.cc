@@ -263,8 +263,13 @@ bool CommitChanges(FileBlock& block) {
   const bool data_header_changed = block.data.dirty || block.data.written;
   if (!WritePagesAndHeaders(block, false) || !Publish(block, bits)) return false;
   net.publish_all_pending = false;
-  if (data_header_changed) return WriteDataHeader(block.data_file, block.data);
-  if (!WriteModifiedFlag(block.data_file, false)) return false;
+  // A change group that did not end whole leaves the table flagged for repair.
+  // A change group that did not end whole leaves the table flagged for repair, and this
+  // station's own next lock refuses it like any other's.
+  const bool flagged = block.group.keep_flag;
+  const bool written = data_header_changed ? WriteDataHeader(block.data_file, block.data, flagged)
+                                           : WriteModifiedFlag(block.data_file, flagged);
+  if (!written) return false;
   block.data.modified_flag = false;
   return true;
 }

@@ -1,9 +1,15 @@
 #include "isam/table_check.h"
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <string_view>
 
+#include "common/byte_order.h"
 #include "isam/btree.h"
+#include "isam/file_block.h"
+#include "isam/journal.h"
+#include "isam/station_area.h"
 #include "isam/table_reader.h"
 
 namespace qx::isam {
@@ -15,7 +21,8 @@ constexpr size_t kMaxFindings = 1000;
 
 class Checker {
  public:
-  Checker(const TableReader& reader, TableCheckResult* result) : reader_(reader), result_(result) {}
+  Checker(const TableReader& reader, CheckScope scope, TableCheckResult* result)
+      : reader_(reader), whole_table_(scope == CheckScope::kTable), result_(result) {}
 
   void Run() {
     CheckDataHeader();
@@ -42,7 +49,10 @@ class Checker {
   void CheckDataHeader() {
     const DataHeader& d = reader_.data();
     result_->records_allocated = d.chain.allocated;
-    if (d.modified_flag) Report("data header: modified flag is set");
+    if (d.modified_flag) {
+      Report("data header: modified flag is set (a change was cut short; the table needs a "
+             "rebuild)");
+    }
     if (d.key_count > kMaxKeyCount) {
       Report("data header: " + std::to_string(d.key_count) + " keys (at most 100)");
     }
@@ -99,6 +109,20 @@ class Checker {
     }
     result_->free_records = length;
     result_->live_records = d.chain.allocated - length;
+    CheckLiveRecordHeads();
+  }
+
+  // The access layer tells a live record from a freed one by its first four bytes alone.
+  void CheckLiveRecordHeads() {
+    if (!whole_table_) return;
+    for (size_t n = 1; n < free_record_.size(); ++n) {
+      if (free_record_[n]) continue;
+      int32_t head = 0;
+      const int32_t slot = static_cast<int32_t>(n);
+      if (!reader_.ReadSlotLink(slot, &head) || head == 0) continue;
+      Report("record " + std::to_string(slot) + ": live, but its first four bytes hold " +
+             std::to_string(head) + ", so it reads as freed");
+    }
   }
 
   void CheckIndexes() {
@@ -134,13 +158,29 @@ class Checker {
         static_cast<size_t>(std::max<int64_t>(0, std::min<int64_t>(allocated, in_file))) + 1,
         false);
     leaf_depth_ = -1;
+    entries_of_record_.assign(free_record_.size(), 0);
     const int32_t root = view.header.root_page;
     if (root != 0) CheckPage(root, 1, Bound{}, Bound{});
     if (figures_->entries != view.header.entry_count) {
       Report(IndexName(i) + std::to_string(figures_->entries) + " entries in the tree, " +
              "EntryCount " + std::to_string(view.header.entry_count));
     }
+    CheckRecordsListed();
     CheckPageChain();
+  }
+
+  // Every live record has exactly one entry in the index: a record the index lacks is lost to
+  // every program that finds records through it.
+  void CheckRecordsListed() {
+    if (!data_sound_ || !whole_table_) return;
+    for (size_t n = 1; n < entries_of_record_.size(); ++n) {
+      if (free_record_[n] || entries_of_record_[n] == 1) continue;
+      const std::string record = "record " + std::to_string(n);
+      Report(IndexName(index_) +
+             (entries_of_record_[n] == 0
+                  ? record + " is live but has no entry"
+                  : record + " has " + std::to_string(entries_of_record_[n]) + " entries"));
+    }
   }
 
   bool ClaimPage(int32_t page, const std::string& where) {
@@ -175,6 +215,9 @@ class Checker {
   void CheckEntryReference(const uint8_t* entry, const std::string& where, int e) {
     const int32_t reference = EntryReference(entry);
     const bool in_range = reference >= 1 && reference <= reader_.data().chain.allocated;
+    if (in_range && static_cast<size_t>(reference) < entries_of_record_.size()) {
+      ++entries_of_record_[reference];
+    }
     if (!in_range || (data_sound_ && static_cast<size_t>(reference) < free_record_.size() &&
                       free_record_[reference])) {
       Report(where + "entry " + std::to_string(e) + " refers to record " +
@@ -302,9 +345,11 @@ class Checker {
   }
 
   const TableReader& reader_;
+  const bool whole_table_;
   TableCheckResult* result_;
   bool data_sound_ = true;
   std::vector<bool> free_record_;
+  std::vector<int32_t> entries_of_record_;  // entries of the current index per record
   int index_ = 0;
   const IndexView* view_ = nullptr;
   IndexFigures* figures_ = nullptr;
@@ -312,14 +357,148 @@ class Checker {
   int leaf_depth_ = -1;
 };
 
+// Walks a dialog file that holds a journal as the replay would, without writing: every record
+// must be of a listed kind, name a header or index of this table and a page within the index
+// file, and fit in the file. Returns the finding, or "" when the journal replays.
+class JournalWalk {
+ public:
+  JournalWalk(const TableReader& reader, const std::vector<uint8_t>& bytes)
+      : reader_(reader), bytes_(bytes) {}
+
+  std::string Run(int* records) {
+    *records = 0;
+    for (size_t at = 1;;) {
+      // A word the file cannot hold any more ends the journal, as the end marker does.
+      if (at + 2 > bytes_.size()) return "";
+      const int kind = common::LoadLe16(&bytes_[at]);
+      if (kind == kJournalEnd) return "";
+      std::string why;
+      if (kind >= 1 && kind <= kMaxPageSize) {
+        why = Page(kind, at);
+      } else if (kind == kHeaderRecordKind) {
+        why = Header(at);
+      } else {
+        why = "a record of kind " + std::to_string(kind) + ", which no journal holds";
+      }
+      if (!why.empty()) return "record " + std::to_string(*records + 1) + " at " +
+                               std::to_string(at) + ": " + why;
+      ++*records;
+    }
+  }
+
+ private:
+  bool Fits(size_t at, size_t count) const { return at + count <= bytes_.size(); }
+
+  std::string Page(int count, size_t& at) {
+    if (!Fits(at, 4)) return "cut short";
+    const int i = common::LoadLe16(&bytes_[at + 2]);
+    if (i < 1 || i > static_cast<int>(reader_.indexes().size()) || !reader_.indexes_usable()) {
+      return "a page of index " + std::to_string(i) + ", which the table lacks";
+    }
+    const IndexView& view = reader_.indexes()[i - 1];
+    if (count > view.header.page_size) return std::to_string(count) + " entries on a page";
+    const size_t size = PageRecordSize(count, view.key_len);
+    if (!Fits(at, size)) return "cut short";
+    const int32_t page = common::LoadLe32(&bytes_[at + size - 8]);
+    const int64_t place = static_cast<int64_t>(page) * reader_.section_size() + view.section_offset;
+    if (page < 1 || place + view.header.page_byte_size > reader_.index_length()) {
+      return "page " + std::to_string(page) + " of index " + std::to_string(i) +
+             " lies outside the index file";
+    }
+    at += size;
+    return "";
+  }
+
+  std::string Header(size_t& at) {
+    if (!Fits(at, kHeaderRecordSize)) return "cut short";
+    const int h = common::LoadLe16(&bytes_[at + 2]);
+    const uint8_t* image = &bytes_[at + 4];
+    const int32_t link = common::LoadLe32(&bytes_[at + 4 + kHeaderImageSize]);
+    SlotChain chain;
+    if (h == 0) {
+      const DataHeader header = DecodeDataHeader(image);
+      if (header.record_length != reader_.data().record_length ||
+          header.key_count != reader_.data().key_count) {
+        return "a data header of another record length or key count";
+      }
+      chain = header.chain;
+    } else if (h <= static_cast<int>(reader_.indexes().size()) && reader_.indexes_usable()) {
+      const IndexHeader header = DecodeIndexHeader(image);
+      if (header.page_byte_size != reader_.indexes()[h - 1].header.page_byte_size) {
+        return "a header of index " + std::to_string(h) + " of another page size";
+      }
+      chain = header.chain;
+    } else {
+      return "a header of index " + std::to_string(h) + ", which the table lacks";
+    }
+    if (chain.allocated < 0) return "a header with a negative slot count";
+    if (link != kNoLink && (chain.first_free < 1 || chain.first_free > chain.allocated)) {
+      return "a link for slot " + std::to_string(chain.first_free) + ", out of range";
+    }
+    at += kHeaderRecordSize;
+    return "";
+  }
+
+  const TableReader& reader_;
+  const std::vector<uint8_t>& bytes_;
+};
+
+// What the dialog file holds, and whether the next open accepts it.
+void CheckDialogFile(const std::string& table_name, const TableReader& reader,
+                     TableCheckResult* result) {
+  TableFileNames names;
+  if (!TableFileNamesFor(table_name, &names)) return;
+  std::ifstream in(names.dialog, std::ios::binary);
+  if (!in) {
+    result->dialog = "none";
+    return;
+  }
+  const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in),
+                                   std::istreambuf_iterator<char>()};
+  const int64_t length = static_cast<int64_t>(bytes.size());
+  const std::string where = "dialog file: ";
+  if (length == 1) {
+    result->dialog = "an empty journal";
+    return;
+  }
+  if (length < 3) {
+    result->dialog = std::to_string(length) + " bytes";
+    result->findings.push_back(where + std::to_string(length) +
+                               " bytes, which every open refuses (a sound one has 1 byte or a "
+                               "marker at offset 1)");
+    return;
+  }
+  if (common::LoadLe16(&bytes[1]) == kStationAreaMarker) {
+    const int64_t slot = SlotSizeFor(reader.data().key_count);
+    const int64_t q = (length - kSlotAreaStart) / slot;
+    if (q >= 1 && length - kSlotAreaStart == q * slot) {
+      result->dialog = "a station area of " + std::to_string(q - 1) + " stations";
+      return;
+    }
+    // Any other length reads as a journal: its first word, the marker, ends it at once.
+    result->dialog = "a station area of an odd length, which the next open sets up anew";
+    return;
+  }
+  int records = 0;
+  const std::string why = JournalWalk(reader, bytes).Run(&records);
+  if (!why.empty()) {
+    result->dialog = "a damaged journal";
+    result->findings.push_back(where + "a journal the open cannot replay (10180): " + why);
+    return;
+  }
+  result->dialog = "a journal of " + std::to_string(records) +
+                   " record(s), which the next open replays";
+}
+
 }  // namespace
 
-TableCheckResult CheckTable(const std::string& table_name) {
+TableCheckResult CheckTable(const std::string& table_name, CheckScope scope) {
   TableCheckResult result;
   TableReader reader;
   if (!reader.Open(table_name, &result.read_error)) return result;
   result.readable = true;
-  Checker(reader, &result).Run();
+  Checker(reader, scope, &result).Run();
+  if (reader.data().key_count <= kMaxKeyCount) CheckDialogFile(table_name, reader, &result);
   return result;
 }
 

@@ -65,13 +65,15 @@ class DataAccessTest : public qx::testing::DataTest {
     return info;
   }
 
-  // Every file of the company directory but the configuration file, which a failed open
-  // rewrites on purpose.
-  std::map<std::string, std::string> TableFiles() const {
-    auto files = dir_.Snapshot();
-    files.erase("QXACC.CFG");
-    return files;
+  // Every file of the company directory.
+  std::map<std::string, std::string> TableFiles() const { return dir_.Snapshot(); }
+
+  // Counts the runs of the open-failure hook for the life of the test.
+  void CountOpenFailures() {
+    SetOpenFailureHook([this] { ++open_failures_; });
   }
+
+  int open_failures_ = 0;
 };
 
 TEST(PadTextTest, CutsOrFillsToWidth) {
@@ -187,9 +189,10 @@ TEST_F(DataAccessTest, DamagedTableEndsTheProgramWithItsMessagesAndIsLeftAsItWas
     OpenDataFile(&handle, "APFILE01", 2322, 2, Keys({{10, 0}, {30, 1}}));
     CloseDataFile(&handle);
     c.damage(dir_);
-    config::Config().open_company_select = true;
     const auto before = TableFiles();
     ui_.ClearCalls();
+    open_failures_ = 0;
+    CountOpenFailures();
 
     ::testing::internal::CaptureStdout();
     const int exit_code = ExitCodeOf([&] {
@@ -200,7 +203,7 @@ TEST_F(DataAccessTest, DamagedTableEndsTheProgramWithItsMessagesAndIsLeftAsItWas
     EXPECT_EQ(exit_code, kExitFatalDataError);
     EXPECT_EQ(Errors(), c.errors);
     EXPECT_EQ(printed, c.printed_code == 0 ? "" : sections.at(c.printed_code));
-    EXPECT_NE(dir_.Read("QXACC.CFG").find("OPENCOMPANY_SELECT=0\r\n"), std::string::npos);
+    EXPECT_EQ(open_failures_, 1);
     EXPECT_EQ(TableFiles(), before);
     EXPECT_FALSE(isam::EngineInitialised());
     std::filesystem::remove(dir_.path() + "/APFILE01.DAT");
@@ -210,6 +213,7 @@ TEST_F(DataAccessTest, DamagedTableEndsTheProgramWithItsMessagesAndIsLeftAsItWas
 }
 
 TEST_F(DataAccessTest, TableThatCannotBeMadeEndsTheProgramAndLeavesNothing) {
+  CountOpenFailures();
   DataFileHandle handle = nullptr;
   EXPECT_EQ(ExitCodeOf([&] {
               OpenDataFile(&handle, "APFILE09", 100, 1, Keys({{0, 0}}));
@@ -217,6 +221,7 @@ TEST_F(DataAccessTest, TableThatCannotBeMadeEndsTheProgramAndLeavesNothing) {
             kExitFatalDataError);
   EXPECT_EQ(Errors(),
             (std::vector<std::string>{"10055: Key too long", Tis("ไม่สามารถสร้างแฟ้มข้อมูล APFILE09")}));
+  EXPECT_EQ(open_failures_, 1);
   EXPECT_TRUE(TableFiles().empty());
 }
 

@@ -64,7 +64,7 @@ class BTreeTest : public EngineTest {
   void CloseAndRead() {
     Close(&handle_);
     ix_ = ReadWholeFile(name_ + ".IX");
-    const TableCheckResult check = CheckTable(name_);
+    const TableCheckResult check = CheckTable(name_, CheckScope::kStructure);
     EXPECT_TRUE(check.clean()) << (check.findings.empty() ? check.read_error
                                                           : check.findings.front());
   }
@@ -352,7 +352,7 @@ TEST_F(BTreeTest, ReadsATreeWrittenByHand) {
   page(2, 0, {{'E', 5, 0}, {'F', 6, 0}});
   page(3, 1, {{'D', 4, 2}});
   testing::WriteWholeFile(name + ".IX", ix);
-  ASSERT_TRUE(CheckTable(name).clean());
+  ASSERT_TRUE(CheckTable(name, CheckScope::kStructure).clean());
 
   DataFileHandle handle = Open(name);
   for (const char c : std::string("ABCDEF")) {
@@ -369,7 +369,7 @@ TEST_F(BTreeTest, ReadsATreeWrittenByHand) {
     ASSERT_TRUE(EngineStatus.ok) << c;
   }
   Close(&handle);
-  const TableCheckResult check = CheckTable(name);
+  const TableCheckResult check = CheckTable(name, CheckScope::kStructure);
   EXPECT_TRUE(check.clean()) << (check.findings.empty() ? "" : check.findings.front());
   ASSERT_EQ(check.indexes.size(), 1u);
   EXPECT_EQ(check.indexes[0].entries, 26);

@@ -39,7 +39,7 @@ std::vector<std::pair<std::string, int32_t>> Entries(const std::string& name, in
 }
 
 std::string CheckFindings(const std::string& name) {
-  const TableCheckResult check = CheckTable(name);
+  const TableCheckResult check = CheckTable(name, CheckScope::kStructure);
   if (!check.readable) return check.read_error;
   return check.findings.empty() ? "" : check.findings[0];
 }
@@ -359,6 +359,10 @@ TEST_F(JournalTest, AFailedChangeInSaveModeIsRolledBackExactly) {
         const std::vector<uint8_t> data_after = ReadWholeFile(name + ".DAT");
         EXPECT_EQ(std::vector<uint8_t>(data_after.begin(), data_after.begin() + 21),
                   std::vector<uint8_t>(data_before.begin(), data_before.begin() + 21));
+        // Every record keeps its first four bytes: one whose freeing was taken back reads live.
+        for (size_t at = kLength; at + 4 <= data_before.size(); at += kLength) {
+          EXPECT_EQ(common::LoadLe32(&data_after[at]), common::LoadLe32(&data_before[at])) << at;
+        }
         EXPECT_EQ(CheckFindings(name), "");
       }
       // The block's view after a rollback is the files' own: failing, then trying again in the

@@ -132,7 +132,7 @@ class ModelTest : public EngineTest {
   // Closes the table, checks it and compares every index with the model, then reopens it.
   void Verify() {
     Close(&handle_);
-    const TableCheckResult check = CheckTable(name_);
+    const TableCheckResult check = CheckTable(name_, CheckScope::kStructure);
     ASSERT_TRUE(check.clean()) << (check.findings.empty() ? check.read_error
                                                           : check.findings.front());
     EXPECT_EQ(check.free_records, static_cast<int32_t>(free_.size()));

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "isam/journal.h"
 #include "isam/table_reader.h"
 #include "support/isam_test_util.h"
 
@@ -57,6 +58,33 @@ class TableCheckTest : public EngineTest {
   void Restore() {
     WriteWholeFile(name_ + ".DAT", dat_);
     WriteWholeFile(name_ + ".IX", ix_);
+    std::filesystem::remove(name_ + ".DIA");
+  }
+
+  // Changes the sound table through the engine, as a station cut short would have left it.
+  void Change(const std::function<void(DataFileHandle)>& change) {
+    DataFileHandle handle = Open(name_);
+    change(handle);
+    ASSERT_TRUE(EngineStatus.ok) << EngineStatus.error;
+    Close(&handle);
+  }
+
+  // A dialog file holding `words` as a journal after its first byte.
+  void WriteJournal(const std::vector<uint8_t>& records) {
+    std::vector<uint8_t> bytes{0};
+    bytes.insert(bytes.end(), records.begin(), records.end());
+    WriteWholeFile(name_ + ".DIA", bytes);
+  }
+
+  // A header record (kind 1000) of header `h` imaged from the table as it is, with `link`.
+  std::vector<uint8_t> HeaderRecord(int h, int32_t link) {
+    std::vector<uint8_t> record(36, 0);
+    common::StoreLe16(record.data(), 1000);
+    common::StoreLe16(record.data() + 2, static_cast<uint16_t>(h));
+    const std::vector<uint8_t>& from = h == 0 ? dat_ : ix_;
+    std::copy(from.begin(), from.begin() + (h == 0 ? 21 : 28), record.begin() + 4);
+    common::StoreLe32(record.data() + 32, link);
+    return record;
   }
 
   // Runs reads and changes on the table; returns the errors seen. Never crashes or hangs on a
@@ -85,6 +113,8 @@ class TableCheckTest : public EngineTest {
     }
     for (int i = 10; i < 100; i += 2) {
       DeleteKey(handle, 1, i + 1, K(i));
+      note();
+      DeleteRecord(handle, i + 1);
       note();
     }
     CloseFileBlock(&handle);
@@ -144,6 +174,36 @@ TEST_F(TableCheckTest, DamageIsFoundAndTheEngineRefusesInsteadOfCrashing) {
       {"index file cut short", [&] { testing::TruncateFile(name_ + ".IX", 2 * kSection); },
        "past the end", kErrRead},
       {"PageSize 63", [&] { Patch16(name_ + ".IX", 26, 63); }, "10122", kErrMaxPageSizeTooSmall},
+      // A record the index lacks, with EntryCount agreeing: only the records tell.
+      {"live record missing from the index",
+       [&] { Change([](DataFileHandle h) { DeleteKey(h, 1, 50, K(49)); }); },
+       "record 50 is live but has no entry", 0},
+      {"live record listed twice",
+       [&] { Change([](DataFileHandle h) { AddKey(h, 1, 50, "K049b"); }); },
+       "record 50 has 2 entries", 0},
+      // A rollback that put the header back but not the record's head: it reads as freed.
+      {"live record holding a free-chain link", [&] { Patch32(name_ + ".DAT", 7 * kRecord, -1); },
+       "record 7: live, but its first four bytes hold -1", 0},
+      {"dialog file of two bytes", [&] { WriteWholeFile(name_ + ".DIA", {0, 0}); }, "2 bytes",
+       kErrRead},
+      {"journal whose first word is 0", [&] { WriteJournal({0, 0}); }, "kind 0",
+       kErrRepairFailed},
+      {"journal record cut short",
+       [&] {
+         std::vector<uint8_t> record = HeaderRecord(1, kNoLink);
+         record.resize(20);
+         WriteJournal(record);
+       },
+       "cut short", kErrRepairFailed},
+      {"journal page outside the index file",
+       [&] {
+         std::vector<uint8_t> record(PageRecordSize(1, 10), 0);
+         common::StoreLe16(record.data(), 1);
+         common::StoreLe16(record.data() + 2, 1);
+         common::StoreLe32(record.data() + record.size() - 8, 999);
+         WriteJournal(record);
+       },
+       "outside the index file", kErrRepairFailed},
   };
   for (const auto& c : cases) {
     Restore();
@@ -159,6 +219,40 @@ TEST_F(TableCheckTest, DamageIsFoundAndTheEngineRefusesInsteadOfCrashing) {
     // Whatever happened, every block closed or was refused cleanly.
     EXPECT_TRUE(Engine().open_blocks.empty() || !EngineStatus.ok) << c.what;
     testing::ForgetOpenBlocks();
+  }
+}
+
+TEST_F(TableCheckTest, DialogFilesTheOpenAcceptsAreNoFinding) {
+  const struct {
+    const char* what;
+    std::function<void()> make;
+    const char* dialog;
+  } cases[] = {
+      {"none", [&] { std::filesystem::remove(name_ + ".DIA"); }, "none"},
+      {"empty journal", [&] { WriteWholeFile(name_ + ".DIA", {0}); }, "an empty journal"},
+      {"journal that replays",
+       [&] {
+         std::vector<uint8_t> records = HeaderRecord(0, kNoLink);
+         const std::vector<uint8_t> index = HeaderRecord(1, kNoLink);
+         records.insert(records.end(), index.begin(), index.end());
+         WriteJournal(records);
+       },
+       "a journal of 2 record(s)"},
+      {"station area",
+       [&] {
+         DataFileHandle handle = nullptr;
+         OpenFileBlock(&handle, name_, true, false);
+         ASSERT_TRUE(EngineStatus.ok) << EngineStatus.error;
+         Close(&handle);
+       },
+       "a station area of"},
+  };
+  for (const auto& c : cases) {
+    Restore();
+    c.make();
+    const TableCheckResult result = CheckTable(name_);
+    EXPECT_TRUE(result.clean()) << c.what << ":\n" << Findings(result);
+    EXPECT_EQ(result.dialog.rfind(c.dialog, 0), 0u) << c.what << ": " << result.dialog;
   }
 }
 

@@ -14,7 +14,6 @@
 
 #include "common/error_messages.h"
 #include "common/user_interface.h"
-#include "config/configuration.h"
 #include "datafiles/data_access.h"
 #include "isam/engine.h"
 #include "isam/lock_registry.h"
@@ -75,14 +74,13 @@ inline int StartEngine() { return isam::InitEngine(isam::kNetworkMode, 500); }
 class DataTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    config::ResetConfiguration();
-    config::Config().paths.configuration_file = dir_.path() + "/QXACC.CFG";
     common::SetErrorMessageDirectory(dir_.path());
     isam::SetLockTiming(0, 0);
     ASSERT_GT(StartEngine(), 0);
     datafiles::SetSaveMode(false);
     datafiles::SetFlushAfterUpdate(false);
     datafiles::SetStatusTextHook(nullptr);
+    datafiles::SetOpenFailureHook(nullptr);
   }
 
   void TearDown() override {
@@ -91,7 +89,7 @@ class DataTest : public ::testing::Test {
     common::SetErrorMessageDirectory("");
     datafiles::SetSaveMode(true);
     datafiles::SetFlushAfterUpdate(true);
-    config::ResetConfiguration();
+    datafiles::SetOpenFailureHook(nullptr);
   }
 
   std::vector<std::string> Errors() const {

@@ -69,10 +69,28 @@ TEST_F(StressTest, StationsChangingOneTableAtOnceLeaveAnAllowedOutcome) {
     if (!c.kill_one) {
       EXPECT_TRUE(Says(result, "clean and complete")) << Report(result);
     }
-    // With save mode the journal rolls the dead station's change back: never flagged.
-    if (c.save_mode) {
-      EXPECT_FALSE(Says(result, "defective")) << Report(result);
-    }
+  }
+}
+
+// A short campaign of kill runs, with and without save mode: every table ends whole or flagged
+// for repair, never damaged without a flag. (bench/crash-campaign.sh runs the long one.)
+TEST_F(StressTest, AKilledStationNeverLeavesSilentDamage) {
+  for (const bool save_mode : {false, true}) {
+    SCOPED_TRACE(save_mode ? "save mode" : "no save mode");
+    StressOptions options = Options(save_mode ? "CAMPSAVE" : "CAMPAIGN");
+    options.operations = 300;
+    options.save_mode = save_mode;
+    options.kill_one = true;
+    options.seed = 100;
+    std::string reports;
+    const StressCampaign campaign = RunStressCampaign(options, 4, [&](const StressResult& r) {
+      if (r.outcome != StressOutcome::kClean && r.outcome != StressOutcome::kFlagged) {
+        reports += Report(r);
+      }
+    });
+    EXPECT_EQ(campaign.damaged, 0) << reports;
+    EXPECT_EQ(campaign.failed, 0) << reports;
+    EXPECT_EQ(campaign.clean + campaign.flagged, 4);
   }
 }
 

@@ -20,6 +20,8 @@
 #include <string_view>
 
 #include "common/user_interface.h"
+#include "company/remembered_selection.h"
+#include "datafiles/data_access.h"
 #include "demo/demo_company.h"
 
 namespace {
@@ -74,6 +76,9 @@ int main(int argc, char** argv) {
   }
   qx::common::ConsoleUserInterface ui;
   qx::common::ScopedUserInterface scoped_ui(&ui);
+  // As in an import, a table that cannot be opened switches the company's automatic choice off.
+  qx::datafiles::SetOpenFailureHook(
+      [] { [[maybe_unused]] const bool written = qx::company::ClearCompanyAutoSelect(); });
   try {
     qx::demo::MakeDemoCompany(directory, options);
   } catch (const qx::common::ProgramEnd& end) {

@@ -4,12 +4,17 @@
 //   qxisam check DIR                      the same for every table of a directory (each NAME.DAT
 //                                         with a NAME.IX beside it), one line per table
 //   qxisam dump TABLE [--index N]         header figures and the entries of each index in order
-//   qxisam bench DIR [--records N] [--keep] [--single-user]
+//   qxisam bench DIR [--records N] [--keep] [--single-user] [--save-mode]
 //                                         adds and finds in a scratch table DIR/QXBENCH, in
-//                                         network mode as the import runs unless --single-user
-//   qxisam stress TABLE --processes P --ops N [--seed S] [--save-mode] [--kill-one]
+//                                         network mode as the import runs unless --single-user;
+//                                         with --save-mode, rows added change by change and as
+//                                         change groups, side by side
+//   qxisam stress TABLE --processes P --ops N [--seed S] [--save-mode] [--kill-one] [--runs R]
 //                                         P stations change the table at once; exit 0 when the
-//                                         outcome is an allowed one, 1 otherwise
+//                                         outcome is an allowed one, 1 otherwise. With --runs,
+//                                         R runs over the seeds S, S+1, ...: counts of tables
+//                                         clean, flagged and damaged without a flag; exit 1 when
+//                                         any is damaged without a flag or a run failed
 //
 // TABLE is a base name as the engine takes it (APFILE02, some/dir/APFILE02).
 #include <algorithm>
@@ -39,9 +44,9 @@ int Usage() {
   std::fprintf(stderr,
                "usage: qxisam check TABLE|DIR\n"
                "       qxisam dump TABLE [--index N]\n"
-               "       qxisam bench DIR [--records N] [--keep] [--single-user]\n"
+               "       qxisam bench DIR [--records N] [--keep] [--single-user] [--save-mode]\n"
                "       qxisam stress TABLE --processes P --ops N [--seed S] [--save-mode] "
-               "[--kill-one]\n");
+               "[--kill-one] [--runs R]\n");
   return kExitUnreadable;
 }
 
@@ -108,6 +113,7 @@ int Check(const std::string& table) {
     std::printf("; index %zu: %d entries, %d pages, depth %d", i + 1, result.indexes[i].entries,
                 result.indexes[i].pages, result.indexes[i].depth);
   }
+  std::printf("; dialog file: %s", result.dialog.c_str());
   std::printf("\n%s: %s\n", table.c_str(),
               result.findings.empty()
                   ? "no inconsistencies found"
@@ -154,38 +160,97 @@ int Dump(const std::string& table, int only_index) {
   return kExitClean;
 }
 
-// Runs the benchmark workload; in network mode (the import's: InitEngine(2, 500), the table
-// opened for network use) unless single_user.
-int Bench(const std::string& dir, long long records, bool keep, bool single_user) {
-  const uint8_t mode = single_user ? qx::isam::kSingleUserMode : qx::isam::kNetworkMode;
-  if (qx::isam::InitEngine(mode, 500) == 0) {
+// Runs the workload once into *result; false after reporting why it failed.
+bool BenchOnce(const std::string& table, long long records, bool keep,
+               const qx::isam::WorkloadMode& mode, qx::isam::WorkloadResult* result) {
+  const uint8_t engine_mode = mode.network ? qx::isam::kNetworkMode : qx::isam::kSingleUserMode;
+  if (qx::isam::InitEngine(engine_mode, 500) == 0) {
     std::fprintf(stderr, "qxisam: the engine did not start (error %d)\n",
                  qx::isam::EngineStatus.error);
-    return kExitUnreadable;
+    return false;
   }
-  std::printf("mode: %s\n", single_user ? "single user" : "network");
-  const std::string table = dir + "/QXBENCH";
-  qx::isam::WorkloadResult result;
   std::string error;
-  const bool ok = qx::isam::RunEngineWorkload(table, records, !single_user, &result, &error);
+  const bool ok = qx::isam::RunEngineWorkload(table, records, mode, result, &error);
   qx::isam::ExitEngine();
   if (!keep) qx::isam::RemoveWorkloadTable(table);
-  if (!ok) {
-    std::fprintf(stderr, "qxisam: %s\n", error.c_str());
-    return kExitFindings;
-  }
-  std::printf("add: %.0f records/s\n", result.add_per_second);
-  if (!single_user) {
+  if (!ok) std::fprintf(stderr, "qxisam: %s\n", error.c_str());
+  return ok;
+}
+
+void PrintRates(const char* label, const qx::isam::WorkloadResult& result, bool batched) {
+  std::printf("add%s: %.0f records/s\n", label, result.add_per_second);
+  if (batched) {
     std::printf("add in a write batch: %.0f records/s (%.2f times)\n",
                 result.batched_add_per_second,
                 result.batched_add_per_second / result.add_per_second);
   }
-  std::printf("find: %.0f finds/s\n", result.find_per_second);
-  if (result.finds_missed > 0) {
-    std::printf("missed: %lld finds\n", static_cast<long long>(result.finds_missed));
-    return kExitFindings;
+  std::printf("find%s: %.0f finds/s\n", label, result.find_per_second);
+}
+
+// Runs the benchmark workload; in network mode (the import's: InitEngine(2, 500), the table
+// opened for network use) unless single_user. With save mode it runs twice, side by side: each
+// row's changes on their own, then each row as one change group, as the access layer adds it.
+int Bench(const std::string& dir, long long records, bool keep, bool single_user,
+          bool save_mode) {
+  std::printf("mode: %s%s\n", single_user ? "single user" : "network",
+              save_mode ? ", save mode" : "");
+  const std::string table = dir + "/QXBENCH";
+  qx::isam::WorkloadMode mode;
+  mode.network = !single_user;
+  mode.save_mode = save_mode;
+  std::vector<qx::isam::WorkloadResult> results;
+  for (const bool grouped : save_mode ? std::vector<bool>{false, true} : std::vector<bool>{false}) {
+    mode.change_groups = grouped;
+    qx::isam::WorkloadResult result;
+    if (!BenchOnce(table, records, keep && grouped == save_mode, mode, &result)) {
+      return kExitFindings;
+    }
+    if (save_mode) {
+      PrintRates(grouped ? " (each row one change group)" : " (each change on its own)", result,
+                 false);
+    } else {
+      PrintRates("", result, !single_user);
+    }
+    results.push_back(result);
+  }
+  for (const qx::isam::WorkloadResult& result : results) {
+    if (result.finds_missed > 0) {
+      std::printf("missed: %lld finds\n", static_cast<long long>(result.finds_missed));
+      return kExitFindings;
+    }
   }
   return kExitClean;
+}
+
+// Repeats kill runs over seeds and counts how the table ended.
+int StressCampaign(const qx::isam::StressOptions& options, int runs) {
+  const qx::isam::StressCampaign campaign =
+      qx::isam::RunStressCampaign(options, runs, [](const qx::isam::StressResult& result) {
+        const char* outcome = "failed";
+        switch (result.outcome) {
+          case qx::isam::StressOutcome::kClean:
+            outcome = "clean";
+            break;
+          case qx::isam::StressOutcome::kFlagged:
+            outcome = "flagged";
+            break;
+          case qx::isam::StressOutcome::kDamaged:
+            outcome = "DAMAGED WITHOUT A FLAG";
+            break;
+          case qx::isam::StressOutcome::kFailed:
+            break;
+        }
+        std::printf("seed %llu: %s\n", static_cast<unsigned long long>(result.seed), outcome);
+        if (result.outcome == qx::isam::StressOutcome::kDamaged ||
+            result.outcome == qx::isam::StressOutcome::kFailed) {
+          for (const std::string& line : result.lines) std::printf("  %s\n", line.c_str());
+        }
+        std::fflush(stdout);
+      });
+  std::printf("runs: %d; clean: %d; flagged: %d; damaged without a flag: %d; failed: %d\n",
+              campaign.clean + campaign.flagged + campaign.damaged + campaign.failed,
+              campaign.clean, campaign.flagged, campaign.damaged, campaign.failed);
+  return campaign.damaged == 0 && campaign.failed == 0 ? kExitClean : kExitFindings;
 }
 
 int Stress(const qx::isam::StressOptions& options) {
@@ -210,6 +275,8 @@ int main(int argc, char** argv) {
   long long records = 20000;
   bool keep = false;
   bool single_user = false;
+  bool bench_save_mode = false;
+  long long runs = 0;
   long long processes = 0;
   long long operations = 0;
   long long seed = 0;
@@ -225,6 +292,10 @@ int main(int argc, char** argv) {
       keep = true;
     } else if (command == "bench" && args[i] == "--single-user") {
       single_user = true;
+    } else if (command == "bench" && args[i] == "--save-mode") {
+      bench_save_mode = true;
+    } else if (command == "stress" && args[i] == "--runs") {
+      if (!NumberAfter(args, &i, &runs) || runs > 100000) return Usage();
     } else if (command == "stress" && args[i] == "--processes") {
       if (!NumberAfter(args, &i, &processes) || processes > 255) return Usage();
     } else if (command == "stress" && args[i] == "--ops") {
@@ -246,11 +317,12 @@ int main(int argc, char** argv) {
     return Check(args[1]);
   }
   if (command == "dump") return Dump(args[1], static_cast<int>(index));
-  if (command == "bench") return Bench(args[1], records, keep, single_user);
+  if (command == "bench") return Bench(args[1], records, keep, single_user, bench_save_mode);
   if (command == "stress") {
     if (processes == 0 || operations == 0) return Usage();
     stress.processes = static_cast<int>(processes);
     stress.operations = operations;
+    if (runs > 0) return StressCampaign(stress, static_cast<int>(runs));
     return Stress(stress);
   }
   return Usage();

@@ -207,6 +207,9 @@ class Worker {
     const RecordId id{worker_, next_sequence_++, 0};
     Log("B A " + std::to_string(id.sequence));
     if (!Lock()) return false;
+    // As the access layer adds a record with its keys: one change group. A worker that stops
+    // in the middle leaves the group open, and the table flagged.
+    BeginChangeGroup(handle_);
     int32_t reference = 0;
     AddRecord(handle_, &reference, RecordOf(id).data());
     if (!EngineStatus.ok) return Fail("add record");
@@ -214,6 +217,7 @@ class Worker {
       AddKey(handle_, k, reference, KeyOf(k, id.worker, id.sequence));
       if (!EngineStatus.ok) return Fail("add key");
     }
+    EndChangeGroup(handle_, true);
     UnlockFileBlock(handle_);
     if (!EngineStatus.ok) return Fail("unlock");
     Log("A " + std::to_string(reference) + " " + std::to_string(id.sequence));
@@ -277,12 +281,14 @@ class Worker {
     const Own own = own_[at];
     Log("B D " + std::to_string(own.reference) + " " + std::to_string(own.id.sequence));
     if (!LockRecordOf(own.reference) || !Lock()) return false;
+    BeginChangeGroup(handle_);
     for (int k = 1; k <= kKeyCount; ++k) {
       DeleteKey(handle_, k, own.reference, KeyOf(k, own.id.worker, own.id.sequence));
       if (!EngineStatus.ok) return Fail("delete key");
     }
     DeleteRecord(handle_, own.reference);
     if (!EngineStatus.ok) return Fail("delete record");
+    EndChangeGroup(handle_, true);
     UnlockFileBlock(handle_);
     if (!EngineStatus.ok) return Fail("unlock");
     UnlockRecord(handle_, own.reference);
@@ -463,10 +469,12 @@ void Compare(const Committed& committed, TableContents& table, std::vector<std::
     if (actual.worker != id.worker || actual.sequence != id.sequence || !version_ok) {
       out->push_back(name + " holds other contents");
     }
+    // A record is whole, with every key, whatever was cut short around it.
     for (int k = 1; k <= kKeyCount; ++k) {
       const auto entry = std::make_pair(KeyOf(k, id.worker, id.sequence), reference);
-      if (table.keys[k].erase(entry) == 0 && !being_deleted) {
-        out->push_back(name + " lacks key " + std::to_string(k));
+      if (table.keys[k].erase(entry) == 0) {
+        out->push_back(name + " lacks key " + std::to_string(k) +
+                       (being_deleted ? " (its deletion was cut short)" : ""));
       }
     }
   }
@@ -478,8 +486,11 @@ void Compare(const Committed& committed, TableContents& table, std::vector<std::
       out->push_back(name + " was never committed");
       continue;
     }
+    // A cut-short add may be there, but only whole.
     for (int k = 1; k <= kKeyCount; ++k) {
-      table.keys[k].erase(std::make_pair(KeyOf(k, id.worker, id.sequence), reference));
+      if (table.keys[k].erase(std::make_pair(KeyOf(k, id.worker, id.sequence), reference)) == 0) {
+        out->push_back(name + ", added when its station stopped, lacks key " + std::to_string(k));
+      }
     }
   }
   for (int k = 1; k <= kKeyCount; ++k) {
@@ -620,8 +631,8 @@ std::vector<int> RunWorkers(const StressOptions& options, std::vector<std::strin
 }
 
 // Judges the run from the workers' statuses, their logs and the table.
-bool Judge(const StressOptions& options, const std::vector<int>& statuses,
-           std::vector<std::string>* lines) {
+StressOutcome Judge(const StressOptions& options, const std::vector<int>& statuses,
+                    std::vector<std::string>* lines) {
   bool killed = false;
   Committed committed;
   for (size_t i = 0; i < statuses.size(); ++i) {
@@ -642,15 +653,11 @@ bool Judge(const StressOptions& options, const std::vector<int>& statuses,
     lines->push_back("table: flagged defective (10010)" +
                      std::string(killed ? ", as a station died in the middle of a change"
                                         : " although no station died"));
-    return killed;
+    return killed ? StressOutcome::kFlagged : StressOutcome::kFailed;
   }
   if (open_error != 0) {
     lines->push_back("table: cannot be opened: " + ErrorText(open_error));
-    return false;
-  }
-  if (committed.stopped_defective > 0) {
-    lines->push_back("table: a worker was refused with 10010, yet the table opens");
-    return false;
+    return StressOutcome::kFailed;
   }
   const TableCheckResult check = CheckTable(options.table);
   std::vector<std::string> findings = check.findings;
@@ -660,23 +667,28 @@ bool Judge(const StressOptions& options, const std::vector<int>& statuses,
   Compare(committed, contents, &findings);
   for (const std::string& finding : findings) lines->push_back("  " + finding);
   if (!findings.empty()) {
-    lines->push_back("table: " + std::to_string(findings.size()) +
+    lines->push_back("table: damaged without a flag, " + std::to_string(findings.size()) +
                      " finding(s); committed records: " + std::to_string(committed.records.size()));
-    return false;
+    return StressOutcome::kDamaged;
+  }
+  if (committed.stopped_defective > 0) {
+    lines->push_back("table: a worker was refused with 10010, yet the table opens");
+    return StressOutcome::kFailed;
   }
   if (!committed.findings.empty()) {
     lines->push_back("table: clean and complete, but a worker met an error or a wrong read");
-    return false;
+    return StressOutcome::kFailed;
   }
   lines->push_back("table: clean and complete, " + std::to_string(committed.records.size()) +
                    " committed records with all their keys");
-  return true;
+  return StressOutcome::kClean;
 }
 
 }  // namespace
 
 StressResult RunStress(const StressOptions& options) {
   StressResult result;
+  result.seed = options.seed;
   std::vector<std::string>& lines = result.lines;
   if (!MakeStressTable(options.table, &lines)) return result;
   result.started = true;
@@ -686,7 +698,9 @@ StressResult RunStress(const StressOptions& options) {
       (options.save_mode ? "on" : "off") + (options.kill_one ? ", one station killed" : ""));
   for (int w = 1; w <= options.processes; ++w) std::remove(LogName(options.table, w).c_str());
   const std::vector<int> statuses = RunWorkers(options, &lines);
-  result.allowed = Judge(options, statuses, &lines);
+  result.outcome = Judge(options, statuses, &lines);
+  result.allowed =
+      result.outcome == StressOutcome::kClean || result.outcome == StressOutcome::kFlagged;
   lines.push_back(result.allowed ? "outcome: allowed" : "outcome: NOT allowed");
   if (result.allowed) {
     for (int w = 1; w <= options.processes; ++w) std::remove(LogName(options.table, w).c_str());
@@ -694,6 +708,38 @@ StressResult RunStress(const StressOptions& options) {
     lines.push_back("the workers' logs are kept: " + LogName(options.table, 1) + " ...");
   }
   return result;
+}
+
+StressCampaign RunStressCampaign(const StressOptions& options, int runs,
+                                 const std::function<void(const StressResult&)>& each) {
+  StressCampaign campaign;
+  for (int run = 0; run < runs; ++run) {
+    StressOptions one = options;
+    one.seed = options.seed + static_cast<uint64_t>(run);
+    const StressResult result = RunStress(one);
+    if (each) each(result);
+    if (!result.started) {
+      ++campaign.failed;
+      break;
+    }
+    switch (result.outcome) {
+      case StressOutcome::kClean:
+        ++campaign.clean;
+        break;
+      case StressOutcome::kFlagged:
+        ++campaign.flagged;
+        break;
+      case StressOutcome::kDamaged:
+        ++campaign.damaged;
+        campaign.damaged_seeds.push_back(one.seed);
+        break;
+      case StressOutcome::kFailed:
+        ++campaign.failed;
+        campaign.failed_seeds.push_back(one.seed);
+        break;
+    }
+  }
+  return campaign;
 }
 
 }  // namespace qx::isam

@@ -30,10 +30,12 @@
 //   E error what                   stopped: an unexpected engine error
 //   X what                         stopped: the table did not read as committed
 //
-// Allowed outcomes: the table opens, checks clean, and holds exactly the committed records with
-// all their keys (a cut-short operation of a stopped or killed station may be missing, partly
-// done or whole); or, when a station was killed, the table is flagged defective (10010) by the
-// survivors or at the next open. Anything else is a failure.
+// Allowed outcomes: the table opens, checks clean (every live record listed once in every index,
+// its first four bytes zero), and holds exactly the committed records with all their keys (a
+// cut-short operation of a stopped or killed station is either not there or whole); or, when a
+// station was killed, the table is flagged defective (10010) by the survivors or at the next
+// open. A table that opens unflagged with any finding is damaged without a flag, the worst
+// outcome: its users would go on working on it. Anything else is a failure.
 #ifndef QX_TOOLS_QXISAM_STRESS_H_
 #define QX_TOOLS_QXISAM_STRESS_H_
 
@@ -61,15 +63,39 @@ struct StressOptions {
   int faulted_worker = 0;
 };
 
+enum class StressOutcome {
+  kClean,    // whole, holding exactly what was committed
+  kFlagged,  // flagged for repair (10010) after a station died
+  kDamaged,  // opens without a flag, yet is inconsistent or does not hold what was committed
+  kFailed,   // anything else: a worker's error or wrong read, a flag without a death
+};
+
 struct StressResult {
   bool started = false;  // false: the table could not be made (or a foreign table is there)
-  bool allowed = false;  // the outcome is an allowed one
+  bool allowed = false;  // the outcome is an allowed one: clean, or flagged after a death
+  StressOutcome outcome = StressOutcome::kFailed;
+  uint64_t seed = 0;
   std::vector<std::string> lines;  // the run's report
 };
 
 // Runs the stress test. The engine must not be started; the lock timing in force is used by
 // every worker.
 StressResult RunStress(const StressOptions& options);
+
+// The counts of a campaign of runs.
+struct StressCampaign {
+  int clean = 0;
+  int flagged = 0;
+  int damaged = 0;  // damaged without a flag
+  int failed = 0;
+  std::vector<uint64_t> damaged_seeds;
+  std::vector<uint64_t> failed_seeds;
+};
+
+// Repeats RunStress `runs` times with the seeds options.seed, options.seed + 1, ...; `each`
+// sees every run's result as it ends. Stops early when a run cannot start.
+StressCampaign RunStressCampaign(const StressOptions& options, int runs,
+                                 const std::function<void(const StressResult&)>& each);
 
 }  // namespace qx::isam
 

@@ -57,15 +57,17 @@ std::string BatchedTwin(const std::string& table) { return table + "B"; }
 // Adds every row with its keys as the import adds a transaction, then flushes the table when
 // asked; the rate, 0 on failure.
 double AddRows(DataFileHandle handle, const Rows& rows, const RowKeys& keys, bool flush,
-               std::string* error) {
+               bool change_groups, std::string* error) {
   const Clock::time_point start = Clock::now();
   for (size_t row = 0; row < rows.size(); ++row) {
     int32_t reference = 0;
     LockFileBlock(handle);
+    if (EngineStatus.ok && change_groups) BeginChangeGroup(handle);
     if (EngineStatus.ok) AddRecord(handle, &reference, rows[row].data());
     for (int k = 1; k <= kWorkloadKeyCount && EngineStatus.ok; ++k) {
       AddKey(handle, k, reference, keys[row][k - 1]);
     }
+    if (EngineStatus.ok && change_groups) EndChangeGroup(handle, true);
     if (EngineStatus.ok) UnlockFileBlock(handle);
     if (!EngineStatus.ok) {
       Failed("adding a row", error);
@@ -89,7 +91,7 @@ bool AddRowsBatched(const std::string& table, const Rows& rows, const RowKeys& k
   if (!EngineStatus.ok) return !Failed("OpenFileBlock", error);
   const Clock::time_point start = Clock::now();
   BeginWriteBatch(handle);
-  const bool added = AddRows(handle, rows, keys, false, error) > 0;
+  const bool added = AddRows(handle, rows, keys, false, false, error) > 0;
   EndWriteBatch(handle);
   if (added && !EngineStatus.ok) Failed("EndWriteBatch", error);
   const bool ok = added && EngineStatus.ok;
@@ -157,12 +159,12 @@ std::vector<int64_t> WorkloadLookups(int64_t records, int64_t count) {
   return rows;
 }
 
-bool RunEngineWorkload(const std::string& table, int64_t records, bool network,
+bool RunEngineWorkload(const std::string& table, int64_t records, const WorkloadMode& mode,
                        WorkloadResult* result, std::string* error) {
   MakeFileBlock(table, kWorkloadRecordLength, kWorkloadKeyCount, WorkloadKeyBlock());
   if (!EngineStatus.ok) return !Failed("MakeFileBlock", error);
   DataFileHandle handle = nullptr;
-  OpenFileBlock(&handle, table, network, false);
+  OpenFileBlock(&handle, table, mode.network, mode.save_mode);
   if (!EngineStatus.ok) return !Failed("OpenFileBlock", error);
   Rows rows;
   RowKeys keys(static_cast<size_t>(records));
@@ -170,7 +172,7 @@ bool RunEngineWorkload(const std::string& table, int64_t records, bool network,
     rows.push_back(WorkloadRecord(row));
     for (int k = 1; k <= kWorkloadKeyCount; ++k) keys[row][k - 1] = WorkloadKey(row, k);
   }
-  result->add_per_second = AddRows(handle, rows, keys, true, error);
+  result->add_per_second = AddRows(handle, rows, keys, true, mode.change_groups, error);
   if (result->add_per_second == 0) {
     CloseFileBlock(&handle);
     return false;
@@ -187,7 +189,8 @@ bool RunEngineWorkload(const std::string& table, int64_t records, bool network,
   result->find_per_second = Rate(records, Clock::now() - find_start);
   CloseFileBlock(&handle);
   if (!EngineStatus.ok) return !Failed("CloseFileBlock", error);
-  return !network || AddRowsBatched(table, rows, keys, result, error);
+  // A write batch does nothing in save mode.
+  return !mode.network || mode.save_mode || AddRowsBatched(table, rows, keys, result, error);
 }
 
 void RemoveWorkloadTable(const std::string& table) {

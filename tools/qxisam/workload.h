@@ -41,10 +41,19 @@ struct WorkloadResult {
   int64_t finds_missed = 0;  // lookups that did not find their key (0 when all is well)
 };
 
+// How the workload opens its table and adds its rows.
+struct WorkloadMode {
+  bool network = true;
+  bool save_mode = false;
+  bool change_groups = false;  // each row's record and keys as one change group, as the access
+                               // layer adds them
+};
+
 // Makes the table `table`, adds `records` rows and looks up `records` keys of index 3 through
-// the engine, which must be started; for network use, also makes the table `table`B and adds
-// the same rows to it in a write-batch scope. False with *error set when an engine call fails.
-bool RunEngineWorkload(const std::string& table, int64_t records, bool network,
+// the engine, which must be started; for network use without save mode, also makes the table
+// `table`B and adds the same rows to it in a write-batch scope. False with *error set when an
+// engine call fails.
+bool RunEngineWorkload(const std::string& table, int64_t records, const WorkloadMode& mode,
                        WorkloadResult* result, std::string* error);
 
 // Deletes the data, index and dialog files of the table and of its batched twin.
