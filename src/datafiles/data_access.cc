@@ -227,6 +227,9 @@ void AddDataRecord(DataFileHandle handle, const KeyTextFunction& key_text, int k
     }
   }
   isam::EndChangeGroup(handle, true);
+  // A flag that could not be lowered leaves the table flagged for the repair although the add is
+  // whole: that is a failed write the run cannot get past.
+  if (!EngineStatus.ok) FatalDataErrorInChange(EngineStatus.error);
   PostUpdateFlush(handle);
   isam::UnlockFileBlock(handle);
   DataOk = true;

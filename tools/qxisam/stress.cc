@@ -218,6 +218,7 @@ class Worker {
       if (!EngineStatus.ok) return Fail("add key");
     }
     EndChangeGroup(handle_, true);
+    if (!EngineStatus.ok) return Fail("end of change group");
     UnlockFileBlock(handle_);
     if (!EngineStatus.ok) return Fail("unlock");
     Log("A " + std::to_string(reference) + " " + std::to_string(id.sequence));
@@ -289,6 +290,7 @@ class Worker {
     DeleteRecord(handle_, own.reference);
     if (!EngineStatus.ok) return Fail("delete record");
     EndChangeGroup(handle_, true);
+    if (!EngineStatus.ok) return Fail("end of change group");
     UnlockFileBlock(handle_);
     if (!EngineStatus.ok) return Fail("unlock");
     UnlockRecord(handle_, own.reference);
