@@ -486,6 +486,7 @@ void CheckDialogFile(const std::string& table_name, const TableReader& reader,
     result->findings.push_back(where + "a journal the open cannot replay (10180): " + why);
     return;
   }
+  result->journal_pending = records > 0;
   result->dialog = "a journal of " + std::to_string(records) +
                    " record(s), which the next open replays";
 }

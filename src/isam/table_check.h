@@ -32,6 +32,7 @@ struct TableCheckResult {
   int32_t free_records = 0;
   std::vector<IndexFigures> indexes;
   std::string dialog;  // what the dialog file holds, in words ("none" when there is none)
+  bool journal_pending = false;  // the dialog file holds journal records the next open replays
 
   // True when the table was read and nothing is wrong with it.
   bool clean() const { return readable && findings.empty(); }

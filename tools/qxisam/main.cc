@@ -3,6 +3,11 @@
 //   qxisam check TABLE                    integrity check; exit 0 clean, 1 findings, 2 unreadable
 //   qxisam check DIR                      the same for every table of a directory (each NAME.DAT
 //                                         with a NAME.IX beside it), one line per table
+//   qxisam repair TABLE                   rebuilds the table's indexes and free chain from its
+//                                         live records (tables whose keys the imports build),
+//                                         or clears a lone modified flag of another table
+//   qxisam repair DIR                     the same for every table of a directory that needs it
+//                                         exit 0 repaired or nothing to do, 1 refused or failed
 //   qxisam dump TABLE [--index N]         header figures and the entries of each index in order
 //   qxisam bench DIR [--records N] [--keep] [--single-user] [--save-mode]
 //                                         adds and finds in a scratch table DIR/QXBENCH, in
@@ -28,6 +33,7 @@
 #include "isam/engine.h"
 #include "isam/table_check.h"
 #include "isam/table_reader.h"
+#include "qxisam/repair.h"
 #include "qxisam/stress.h"
 #include "qxisam/workload.h"
 
@@ -43,6 +49,7 @@ constexpr int kExitUnreadable = 2;
 int Usage() {
   std::fprintf(stderr,
                "usage: qxisam check TABLE|DIR\n"
+               "       qxisam repair TABLE|DIR\n"
                "       qxisam dump TABLE [--index N]\n"
                "       qxisam bench DIR [--records N] [--keep] [--single-user] [--save-mode]\n"
                "       qxisam stress TABLE --processes P --ops N [--seed S] [--save-mode] "
@@ -119,6 +126,28 @@ int Check(const std::string& table) {
                   ? "no inconsistencies found"
                   : (std::to_string(result.findings.size()) + " finding(s)").c_str());
   return result.findings.empty() ? kExitClean : kExitFindings;
+}
+
+// Repairs one table; true unless it was refused or failed.
+bool RepairOne(const std::string& table, bool only_when_damaged) {
+  qx::isam::RepairOptions options;
+  options.only_when_damaged = only_when_damaged;
+  const qx::isam::RepairResult result = qx::isam::RepairTable(table, options);
+  for (const std::string& line : result.lines) std::printf("%s\n", line.c_str());
+  return result.outcome != qx::isam::RepairOutcome::kRefused &&
+         result.outcome != qx::isam::RepairOutcome::kFailed;
+}
+
+int Repair(const std::string& target) {
+  std::error_code error;
+  if (!std::filesystem::is_directory(target, error)) {
+    return RepairOne(target, false) ? kExitClean : kExitFindings;
+  }
+  const std::vector<std::string> tables = TablesIn(target);
+  if (tables.empty()) std::printf("%s: no tables\n", target.c_str());
+  bool all = true;
+  for (const std::string& table : tables) all = RepairOne(target + "/" + table, true) && all;
+  return all ? kExitClean : kExitFindings;
 }
 
 void DumpIndex(const TableReader& reader, int i) {
@@ -317,6 +346,7 @@ int main(int argc, char** argv) {
     return Check(args[1]);
   }
   if (command == "dump") return Dump(args[1], static_cast<int>(index));
+  if (command == "repair") return Repair(args[1]);
   if (command == "bench") return Bench(args[1], records, keep, single_user, bench_save_mode);
   if (command == "stress") {
     if (processes == 0 || operations == 0) return Usage();
