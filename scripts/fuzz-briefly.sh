@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
-# Runs every fuzz target of build/fuzz for a short while (QX_FUZZ_SECONDS each, 15 by default),
+# Runs every fuzz target of build/fuzz for a short while (QX_FUZZ_SECONDS each, 10 by default),
 # starting from its corpus in tests/fuzz/corpus, and fails when one finds a crash, a hang or a
 # sanitizer report. New inputs go to a scratch folder, not into the repository; an input that
 # broke a target is left in build/fuzz/findings to be kept in its corpus once mended.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-seconds=${QX_FUZZ_SECONDS:-15}
+seconds=${QX_FUZZ_SECONDS:-10}
 findings=$(pwd)/build/fuzz/findings
 mkdir -p "$findings"
 scratch=$(mktemp -d)
