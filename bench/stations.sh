@@ -41,7 +41,7 @@ tail -3 "$scratch/stress.log"
   > /dev/null 2>&1
 check_status=0
 "$bin/qxisam" check "$scratch/company" > "$scratch/check.log" 2>&1 || check_status=$?
-echo "qxisam check of the company: status $check_status ($(grep -ci clean "$scratch/check.log") tables clean)"
+echo "qxisam check of the company: status $check_status, $(grep -c "no inconsistencies found" "$scratch/check.log") of $(grep -c ":" "$scratch/check.log") tables without findings"
 same=0
 differ=0
 for file in "$scratch"/alone/AP*.DAT "$scratch"/alone/AP*.IX "$scratch"/alone/GL*.DAT; do
