@@ -1,4 +1,4 @@
-// Helpers shared by the fuzz targets: a scratch directory made once per process and entered, so
+// What the fuzz targets share: a scratch directory made once per process and entered, so
 // that readers of files by name find the bytes under test, and a cursor that cuts one input into
 // the pieces a target needs.
 #ifndef QX_TESTS_FUZZ_FUZZ_SUPPORT_H_
