@@ -79,7 +79,7 @@ class JournalTest : public EngineTest {
  protected:
   // A table of two indexes of 10-byte keys, the second with duplicates.
   std::string MakeTable(const std::string& base) {
-    const std::string name = dir_.Path(base);
+    const std::string name = dir_ / base;
     Make(name, kLength, {{10, false}, {10, true}});
     return name;
   }
