@@ -131,7 +131,7 @@ class ImportFaultSweep : public ::testing::TestWithParam<SweepCase> {
  protected:
   void SetUp() override {
     if (!platform::FaultInjectionBuilt()) GTEST_SKIP() << "the file primitives carry no fault hooks";
-    pristine_ = temp_.Path() + "pristine";
+    pristine_ = temp_.path() + "/pristine";
     demo::DemoCompanyOptions options;
     options.year = testing::kYear;
     demo::MakeDemoCompany(pristine_, options);
@@ -148,7 +148,7 @@ class ImportFaultSweep : public ::testing::TestWithParam<SweepCase> {
 
   // A fresh copy of the demo company.
   std::string FreshCompany(const std::string& name) {
-    const std::string directory = temp_.Path() + name;
+    const std::string directory = temp_.path() + "/" + name;
     fs::remove_all(directory);
     fs::copy(pristine_, directory, fs::copy_options::recursive);
     return directory;
@@ -167,7 +167,7 @@ class ImportFaultSweep : public ::testing::TestWithParam<SweepCase> {
     return result;
   }
 
-  csv::TempDir temp_;
+  qx::testing::ScratchDirectory temp_;
   std::string pristine_;
 };
 

@@ -109,7 +109,7 @@ class ImportRunTest : public testing::ImportCompanyTest {
             LiveRecords(payables::Payables().Table(payables::kPayments))};
   }
 
-  std::string CsvPath() const { return temp_.Path() + "import.csv"; }
+  std::string CsvPath() const { return temp_.path() + "/import.csv"; }
 };
 
 TEST_F(ImportRunTest, CleanPayablesFilePostsEveryRowWithItsPaymentsAndTotals) {
@@ -177,13 +177,13 @@ TEST_F(ImportRunTest, FailingRowsAreRefusedWithTheLogOverwrittenAndNothingPosted
     text += Line(row);
   }
   WriteFile(CsvPath(), text);
-  WriteFile(temp_.Path() + csv::kReceivablesLogName,
+  WriteFile(temp_.path() + "/" + csv::kReceivablesLogName,
             std::string(500, 'x'));  // an earlier run's log
 
   const ImportResult result = Run(OneStationReceivables(), CsvPath());
 
   EXPECT_EQ(result.outcome, ImportOutcome::kRefused);
-  EXPECT_EQ(FileBytes(temp_.Path() + csv::kReceivablesLogName),
+  EXPECT_EQ(FileBytes(temp_.path() + "/" + csv::kReceivablesLogName),
             Tis("#3|15/01/69|I|INV-3| -> [รหัสลูกค้าไม่ถูกต้อง (C999)]\r\n"
                 "#7|15/01/69|H|INV-9| -> [ใส่ข้อมูลเช็คไม่ครบ]\r\n"));
   EXPECT_EQ(
@@ -191,7 +191,7 @@ TEST_F(ImportRunTest, FailingRowsAreRefusedWithTheLogOverwrittenAndNothingPosted
       (std::vector<Call>{{Kind::kBusyCursorOn, ""},
                          {Kind::kBusyCursorOff, ""},
                          {Kind::kError, Tis("ไม่สามารถนำเข้าได้. โปรดดูรายละเอียดใน qximport_ar.log")},
-                         {Kind::kImportLogOpened, temp_.Path() + csv::kReceivablesLogName}}));
+                         {Kind::kImportLogOpened, temp_.path() + "/" + csv::kReceivablesLogName}}));
   OpenedCompany opened(company_, true);
   EXPECT_EQ(LiveRecords(receivables::Receivables().Table(receivables::kTransactions)), 0);
 }
@@ -300,7 +300,7 @@ TEST_F(ImportRunTest, RunsThatCannotStartShowTheirMessageAndTouchNothing) {
 }
 
 TEST_F(ImportRunTest, FileNotFoundIsCheckedBeforeTheRun) {
-  const ImportResult result = ImportFile(OneStationPayables(), company_, temp_.Path() + "none.csv");
+  const ImportResult result = ImportFile(OneStationPayables(), company_, temp_.path() + "/none.csv");
 
   EXPECT_EQ(result.outcome, ImportOutcome::kNotStarted);
   EXPECT_EQ(ui_.calls(), (std::vector<Call>{{Kind::kError, "File not found."}}));
@@ -317,7 +317,7 @@ TEST_F(ImportRunTest, NumberCellThatDoesNotConvertRefusesTheWholeRun) {
   const ImportResult result = Run(OneStationPayables(), CsvPath());
 
   EXPECT_EQ(result.outcome, ImportOutcome::kRefused);
-  EXPECT_EQ(FileBytes(temp_.Path() + csv::kPayablesLogName),
+  EXPECT_EQ(FileBytes(temp_.path() + "/" + csv::kPayablesLogName),
             Tis("#2|15/01/69|A|V001| -> [จำนวนเงินไม่ถูกต้อง (1.2.3)]\r\n"
                 "#3|15/01/69|A|V001| -> [จำนวนวันเครดิตไม่ถูกต้อง (30 )]\r\n"));
   EXPECT_EQ(PayablesCounts(), std::make_pair(0, 0));
@@ -479,7 +479,7 @@ TEST_F(ImportRunTest, AnyBytesEndInTheHeaderMessageOrTheLog) {
         EXPECT_EQ(Texts(Kind::kError), std::vector<std::string>{"Can not load file."});
         break;
       case ImportOutcome::kRefused:
-        EXPECT_FALSE(FileBytes(temp_.Path() + csv::kPayablesLogName).empty());
+        EXPECT_FALSE(FileBytes(temp_.path() + "/" + csv::kPayablesLogName).empty());
         break;
       case ImportOutcome::kPosted:  // a header and no data row: nothing to post
         EXPECT_EQ(result.data_rows, 0);

@@ -53,7 +53,7 @@ class BatchedPostingTest : public ::testing::Test {
     return ui.calls();
   }
 
-  csv::TempDir temp_;
+  qx::testing::ScratchDirectory temp_;
 };
 
 TEST_F(BatchedPostingTest, BatchedAndPerCallPostingLeaveTheSameCompany) {
@@ -71,9 +71,9 @@ TEST_F(BatchedPostingTest, BatchedAndPerCallPostingLeaveTheSameCompany) {
   int n = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    const std::string made = temp_.Path() + "made" + std::to_string(n);
-    const std::string per_call = temp_.Path() + "per-call" + std::to_string(n);
-    const std::string batched = temp_.Path() + "batched" + std::to_string(n++);
+    const std::string made = temp_.path() + "/made" + std::to_string(n);
+    const std::string per_call = temp_.path() + "/per-call" + std::to_string(n);
+    const std::string batched = temp_.path() + "/batched" + std::to_string(n++);
     demo::DemoCompanyOptions options;
     options.year = kYear;
     options.rows = c.rows;

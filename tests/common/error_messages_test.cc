@@ -7,13 +7,13 @@
 
 #include "common/cp874.h"
 #include "platform/directories.h"
-#include "support/temp_dir.h"
+#include "support/files.h"
+#include "support/scratch_directory.h"
 
 namespace qx::common {
 namespace {
 
-using qx::testing::TempDir;
-using qx::testing::WriteText;
+using qx::testing::ScratchDirectory;
 
 class ErrorMessagesTest : public ::testing::Test {
  protected:
@@ -26,11 +26,11 @@ class ErrorMessagesTest : public ::testing::Test {
     return out.str();
   }
 
-  TempDir dir_;
+  ScratchDirectory dir_;
 };
 
 TEST_F(ErrorMessagesTest, PrintsTheLinesOfOneSection) {
-  WriteText(dir_ / "QXERROR.MSG",
+  qx::testing::WriteFile(dir_ / "QXERROR.MSG",
             "Lines before the first marker\r\n"
             "%ERROR%9903 \r\n"
             "not this section\r\n"
@@ -50,7 +50,7 @@ TEST_F(ErrorMessagesTest, PrintsTheLinesOfOneSection) {
 }
 
 TEST_F(ErrorMessagesTest, LastSectionRunsToTheEndOfTheFile) {
-  WriteText(dir_ / "QXERROR.MSG", "%ERROR%9903\r\na\r\n%ERROR%9904\r\nb\r\nc\r\n");
+  qx::testing::WriteFile(dir_ / "QXERROR.MSG", "%ERROR%9903\r\na\r\n%ERROR%9904\r\nb\r\nc\r\n");
   EXPECT_EQ(Printed(9904), "b\nc\n");
   EXPECT_EQ(Printed(9903), "a\n");
 }
@@ -58,9 +58,9 @@ TEST_F(ErrorMessagesTest, LastSectionRunsToTheEndOfTheFile) {
 TEST_F(ErrorMessagesTest, MissingFileIsSilent) { EXPECT_EQ(Printed(9903), ""); }
 
 TEST_F(ErrorMessagesTest, ReadsFromStartDirectoryNotTheCurrentOne) {
-  TempDir company;
-  WriteText(dir_ / "QXERROR.MSG", "%ERROR%10010\nstart\n");
-  WriteText(company / "QXERROR.MSG", "%ERROR%10010\ncompany\n");
+  ScratchDirectory company;
+  qx::testing::WriteFile(dir_ / "QXERROR.MSG", "%ERROR%10010\nstart\n");
+  qx::testing::WriteFile(company / "QXERROR.MSG", "%ERROR%10010\ncompany\n");
   std::string previous = platform::CurrentDirectory();
   ASSERT_TRUE(platform::SetCurrentDirectory(company.path()));
   std::string printed = Printed(10010);

@@ -11,7 +11,7 @@
 #include "common/user_interface.h"
 #include "config/configuration.h"
 #include "platform/file.h"
-#include "support/test_directory.h"
+#include "support/scratch_directory.h"
 
 namespace qx::company {
 namespace {
@@ -144,7 +144,7 @@ class CompanyListFileTest : public ::testing::Test {
   }
   void TearDown() override { config::ResetConfiguration(); }
 
-  qx::testing::TestDirectory dir_;
+  qx::testing::ScratchDirectory dir_{qx::testing::ScratchDirectory::Enter::kYes};
   std::string directory_;
   ScriptedUserInterface ui_;
   common::ScopedUserInterface scoped_ui_{&ui_};

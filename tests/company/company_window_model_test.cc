@@ -11,7 +11,7 @@
 #include "company/directory_rules.h"
 #include "config/configuration.h"
 #include "platform/file.h"
-#include "support/test_directory.h"
+#include "support/scratch_directory.h"
 
 namespace qx::company {
 namespace {
@@ -51,7 +51,7 @@ class CompanyWindowModelTest : public ::testing::Test {
   std::vector<std::string> Errors() const { return ui_.Texts(Kind::kError); }
   std::vector<std::string> Questions() const { return ui_.Texts(Kind::kQuestion); }
 
-  qx::testing::TestDirectory dir_;
+  qx::testing::ScratchDirectory dir_{qx::testing::ScratchDirectory::Enter::kYes};
   std::string root_;
   std::string list_directory_;
   ScriptedUserInterface ui_;

@@ -8,7 +8,7 @@
 #include "common/cp874.h"
 #include "common/user_interface.h"
 #include "config/configuration.h"
-#include "support/test_directory.h"
+#include "support/scratch_directory.h"
 
 namespace qx::company {
 namespace {
@@ -21,7 +21,7 @@ class RememberedSelectionTest : public ::testing::Test {
   }
   void TearDown() override { config::ResetConfiguration(); }
 
-  qx::testing::TestDirectory dir_;
+  qx::testing::ScratchDirectory dir_{qx::testing::ScratchDirectory::Enter::kYes};
 };
 
 TEST_F(RememberedSelectionTest, SaveReplacesTheFourLinesAndKeepsEveryOtherLine) {

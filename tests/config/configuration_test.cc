@@ -5,12 +5,16 @@
 #include <string>
 
 #include "config/themes.h"
+#include "support/files.h"
 #include "support/scratch_directory.h"
 
 namespace qx::config {
+
+using testing::CurrentDirectoryGuard;
+using testing::ScratchDirectory;
 namespace {
 
-class LoadConfigurationTest : public testing::Test {
+class LoadConfigurationTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ResetConfiguration();
@@ -20,7 +24,7 @@ class LoadConfigurationTest : public testing::Test {
   }
   void TearDown() override { ResetConfiguration(); }
 
-  std::string ConfigurationBytes() const { return ReadBytes(dir_ / "QXACC.CFG"); }
+  std::string ConfigurationBytes() const { return testing::ReadFile(dir_ / "QXACC.CFG"); }
 
   ScratchDirectory dir_;
 };
@@ -45,7 +49,7 @@ const char kDefaultWrittenLines[] =
     "APPCENTERSTYLE_PR=1\r\nCUSTOMFONTNAME=\r\nFA_SORTBYGROUP=FALSE\r\nCA_SKIPNOTICEDATE=\r\n";
 
 TEST_F(LoadConfigurationTest, MissingLookAndFeelIsComputedAndTheFileRewritten) {
-  WriteBytes(dir_ / "QXACC.CFG",
+  testing::WriteFile(dir_ / "QXACC.CFG",
              ";written by the suite\r\nOPENCOMPANY_DIR=/data\r\n\r\n   \r\nUSER_SCREEN_SIZE=0\r\n"
              "INFOPOPUPSKIP_QXACC1=\r\nCOMPANYBARWIDTH=9\r\nQXBACKUP_DIR=/backup\r\n");
   LoadConfiguration();
@@ -60,7 +64,7 @@ TEST_F(LoadConfigurationTest, MissingLookAndFeelIsComputedAndTheFileRewritten) {
 
 TEST_F(LoadConfigurationTest, PresentLookAndFeelLeavesTheFileAlone) {
   const std::string content = "LOOKANDFEEL=2\r\n\r\nOPENCOMPANY_DIR=/data";
-  WriteBytes(dir_ / "QXACC.CFG", content);
+  testing::WriteFile(dir_ / "QXACC.CFG", content);
   LoadConfiguration();
   EXPECT_EQ(Config().look_and_feel, 2);
   EXPECT_EQ(Config().open_company_dir, "/data");
@@ -74,11 +78,11 @@ TEST_F(LoadConfigurationTest, MissingFilesWriteNothing) {
 }
 
 TEST_F(LoadConfigurationTest, ReadsBothFilesAndNeverResetsAKey) {
-  WriteBytes(dir_ / "QXACC.CFG", "LOOKANDFEEL=0\r\nOPENCOMPANY_DIR=/data\r\nCUSTOMFONTNAME=Tahoma");
-  WriteBytes(dir_ / "QXACC.INI", "usERdrv_ini = 3\r\nsavemode=true\r\n");
+  testing::WriteFile(dir_ / "QXACC.CFG", "LOOKANDFEEL=0\r\nOPENCOMPANY_DIR=/data\r\nCUSTOMFONTNAME=Tahoma");
+  testing::WriteFile(dir_ / "QXACC.INI", "usERdrv_ini = 3\r\nsavemode=true\r\n");
   LoadConfiguration();
-  WriteBytes(dir_ / "QXACC.CFG", "LOOKANDFEEL=0\r\nCUSTOMFONTNAME=Angsana New\r\n");
-  WriteBytes(dir_ / "QXACC.INI", "");
+  testing::WriteFile(dir_ / "QXACC.CFG", "LOOKANDFEEL=0\r\nCUSTOMFONTNAME=Angsana New\r\n");
+  testing::WriteFile(dir_ / "QXACC.INI", "");
   LoadConfiguration();
   EXPECT_EQ(Config().open_company_dir, "/data");
   EXPECT_EQ(Config().custom_font_name, "Angsana New");
@@ -89,18 +93,18 @@ TEST_F(LoadConfigurationTest, ReadsBothFilesAndNeverResetsAKey) {
 
 TEST_F(LoadConfigurationTest, RelativeSharedSettingsFileIsFoundInTheCurrentDirectory) {
   Config().paths.shared_settings_file = kSharedSettingsFileName;
-  WriteBytes(dir_ / "QXACC.INI", "CHECKSTOCKTYPE=2\r\n");
+  testing::WriteFile(dir_ / "QXACC.INI", "CHECKSTOCKTYPE=2\r\n");
   CurrentDirectoryGuard in_company(dir_.path());
   LoadConfiguration();
   EXPECT_TRUE(Config().check_stock_type_2);
 }
 
 TEST_F(LoadConfigurationTest, ThemesAreRebuiltAfterEveryLoad) {
-  WriteBytes(dir_ / "QXACC.CFG",
+  testing::WriteFile(dir_ / "QXACC.CFG",
              "LOOKANDFEEL=0\r\nUSER_COLOR_TYPE=6\r\nCUSTOM_GRID_COLOR=3355443\r\n");
   LoadConfiguration();
   EXPECT_EQ(GridBandColour(), (Rgb{0x33, 0x33, 0x33}));
-  WriteBytes(dir_ / "QXACC.CFG", "CUSTOM_GRID_COLOR=1122867\r\n");
+  testing::WriteFile(dir_ / "QXACC.CFG", "CUSTOM_GRID_COLOR=1122867\r\n");
   LoadConfiguration();
   EXPECT_EQ(GridBandColour(), (Rgb{0x33, 0x22, 0x11}));
 }
@@ -115,7 +119,7 @@ TEST_F(LoadConfigurationTest, HostileFilesLoadWithoutLoss) {
   for (int i = 0; i < 5000; ++i)
     content += "K" + std::to_string(i) + "=" + std::to_string(i) + "\r";
   content += "OPENCOMPANY_DIR=/last";
-  WriteBytes(dir_ / "QXACC.CFG", content);
+  testing::WriteFile(dir_ / "QXACC.CFG", content);
   LoadConfiguration();
   EXPECT_EQ(Config().open_company_dir, "/last");
   std::string written = ConfigurationBytes();
@@ -133,7 +137,7 @@ TEST_F(LoadConfigurationTest, SaveConfigurationWritesTheCurrentValues) {
   Config().look_and_feel = 2;
   Config().grid_report_show_date_as_text = true;
   Config().info_popup_skip_qxacc1 = "1";
-  WriteBytes(dir_ / "QXACC.CFG", "GRIDREPORTSHOWDATEASTEXT=FALSE\r\nLOOKANDFEEL=0\r\n");
+  testing::WriteFile(dir_ / "QXACC.CFG", "GRIDREPORTSHOWDATEASTEXT=FALSE\r\nLOOKANDFEEL=0\r\n");
   SaveConfiguration();
   std::string written = ConfigurationBytes();
   EXPECT_EQ(written.find("GRIDREPORTSHOWDATEASTEXT=TRUE\r\nLOOKANDFEEL=2\r\n"), 0u);

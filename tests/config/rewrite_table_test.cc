@@ -7,16 +7,20 @@
 
 #include "config/configuration.h"
 #include "platform/file.h"
+#include "support/files.h"
 #include "support/scratch_directory.h"
 
 namespace qx::config {
+
+using testing::CurrentDirectoryGuard;
+using testing::ScratchDirectory;
 namespace {
 
 using Lines = std::vector<std::string>;
 
 RewriteTable TableOf(const std::string& content) {
   ScratchDirectory dir;
-  WriteBytes(dir / "QXACC.CFG", content);
+  testing::WriteFile(dir / "QXACC.CFG", content);
   RewriteTable table;
   EXPECT_EQ(table.Load(dir / "QXACC.CFG"), RewriteTable::LoadResult::kLoaded);
   return table;
@@ -46,13 +50,13 @@ TEST(RewriteTableTest, RemoveLineEmptiesTheSlot) {
 
 TEST(RewriteTableTest, WriteDropsBlankLinesAndKeepsTheRestInPlace) {
   ScratchDirectory dir;
-  WriteBytes(dir / "QXACC.CFG", "A=1\r\n\r\n   \r\n;note\nB=2\rC=3");
+  testing::WriteFile(dir / "QXACC.CFG", "A=1\r\n\r\n   \r\n;note\nB=2\rC=3");
   RewriteTable table;
   ASSERT_EQ(table.Load(dir / "QXACC.CFG"), RewriteTable::LoadResult::kLoaded);
   table.Apply({{"B", "9"}, {"A", std::nullopt}, {"D", "4"}});
   std::string error;
   ASSERT_TRUE(table.Write(dir / "QXACC.CFG", &error)) << error;
-  EXPECT_EQ(ReadBytes(dir / "QXACC.CFG"), ";note\r\nB=9\r\nC=3\r\nD=4\r\n");
+  EXPECT_EQ(testing::ReadFile(dir / "QXACC.CFG"), ";note\r\nB=9\r\nC=3\r\nD=4\r\n");
 }
 
 // The rewrite table has no fixed number of slots: every line of a long file survives.
@@ -64,7 +68,7 @@ TEST(RewriteTableTest, KeepsEveryLineOfALongFile) {
     content += "KEY" + std::to_string(i) + "=" + std::to_string(i) + "\n";
     expected += "KEY" + std::to_string(i) + "=" + std::to_string(i) + "\r\n";
   }
-  WriteBytes(dir / "QXACC.CFG", content);
+  testing::WriteFile(dir / "QXACC.CFG", content);
   RewriteTable table;
   ASSERT_EQ(table.Load(dir / "QXACC.CFG"), RewriteTable::LoadResult::kLoaded);
   table.SetLine("KEY2999", "last");
@@ -72,10 +76,10 @@ TEST(RewriteTableTest, KeepsEveryLineOfALongFile) {
   std::string error;
   ASSERT_TRUE(table.Write(dir / "QXACC.CFG", &error)) << error;
   expected.replace(expected.rfind("KEY2999=2999"), 12, "KEY2999=last");
-  EXPECT_EQ(ReadBytes(dir / "QXACC.CFG"), expected + "NEW=appended\r\n");
+  EXPECT_EQ(testing::ReadFile(dir / "QXACC.CFG"), expected + "NEW=appended\r\n");
 }
 
-class RewriteConfigurationFileTest : public testing::Test {
+class RewriteConfigurationFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ResetConfiguration();
@@ -95,13 +99,13 @@ TEST_F(RewriteConfigurationFileTest, CreatesAMissingFileWithTheChangedLines) {
                                         {"GONE", std::nullopt}},
                                        &error))
       << error;
-  EXPECT_EQ(ReadBytes(dir_ / "QXACC.CFG"),
+  EXPECT_EQ(testing::ReadFile(dir_ / "QXACC.CFG"),
             "OPENCOMPANY_DIR=/data\r\nOPENCOMPANY_COMPANY=Branch\r\nOPENCOMPANY_SELECT=1\r\n"
             "OPENCOMPANY_COLPOSITION=120\r\n");
 }
 
 TEST_F(RewriteConfigurationFileTest, LeavesAFileItCannotReadUntouched) {
-  WriteBytes(dir_ / "QXACC.CFG", "KEEP=1\r\n");
+  testing::WriteFile(dir_ / "QXACC.CFG", "KEEP=1\r\n");
   platform::Handle holder =
       platform::CreateFile(dir_ / "QXACC.CFG", platform::Access::kReadWrite,
                            platform::ShareMode::kExclusive, platform::Disposition::kOpenExisting);
@@ -110,7 +114,7 @@ TEST_F(RewriteConfigurationFileTest, LeavesAFileItCannotReadUntouched) {
   EXPECT_FALSE(RewriteConfigurationFile({{"OPENCOMPANY_DIR", "/data"}}, &error));
   EXPECT_FALSE(error.empty());
   platform::CloseHandle(holder);
-  EXPECT_EQ(ReadBytes(dir_ / "QXACC.CFG"), "KEEP=1\r\n");
+  EXPECT_EQ(testing::ReadFile(dir_ / "QXACC.CFG"), "KEEP=1\r\n");
 }
 
 TEST_F(RewriteConfigurationFileTest, ReportsAFailedWrite) {

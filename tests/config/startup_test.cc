@@ -13,9 +13,13 @@
 #include "common/error_messages.h"
 #include "config/configuration.h"
 #include "platform/file.h"
+#include "support/files.h"
 #include "support/scratch_directory.h"
 
 namespace qx::config {
+
+using testing::CurrentDirectoryGuard;
+using testing::ScratchDirectory;
 namespace {
 
 namespace fs = std::filesystem;
@@ -43,7 +47,7 @@ class EnvironmentGuard {
   std::optional<std::string> previous_;
 };
 
-class StartupTest : public testing::Test {
+class StartupTest : public ::testing::Test {
  protected:
   StartupTest()
       : start_(CreatedDirectory("start")),
@@ -92,9 +96,9 @@ TEST_F(StartupTest, FixedDriveUsesTheUserFolders) {
 // An import runs in the company's directory: the explanation of a data error still comes from the
 // program's own file, not from a file of that name in the company folder.
 TEST_F(StartupTest, ErrorMessagesComeFromTheStartDirectory) {
-  WriteBytes(start_ + "/QXERROR.MSG", "%ERROR%9903\r\nfrom the start directory\r\n");
+  testing::WriteFile(start_ + "/QXERROR.MSG", "%ERROR%9903\r\nfrom the start directory\r\n");
   const std::string company = CreatedDirectory("company");
-  WriteBytes(company + "/QXERROR.MSG", "%ERROR%9903\r\nfrom the company\r\n");
+  testing::WriteFile(company + "/QXERROR.MSG", "%ERROR%9903\r\nfrom the company\r\n");
   ASSERT_EQ(InitialiseStartup(NeverRemovable), StartupResult::kStarted);
   CurrentDirectoryGuard in_company(company);
   std::ostringstream out;
@@ -133,12 +137,12 @@ TEST_F(StartupTest, UncreatableUserFolderFallsBackToTheStartDirectory) {
 }
 
 TEST_F(StartupTest, FreeSingleInstanceFileLetsTheProgramStart) {
-  WriteBytes(start_ + "/scpbat32.dat", "x");
+  testing::WriteFile(start_ + "/scpbat32.dat", "x");
   EXPECT_EQ(InitialiseStartup(NeverRemovable), StartupResult::kStarted);
 }
 
 TEST_F(StartupTest, SingleInstanceFileHeldByAnotherProcessEndsTheProgram) {
-  WriteBytes(start_ + "/scpbat32.dat", "x");
+  testing::WriteFile(start_ + "/scpbat32.dat", "x");
   int ready[2];
   int release[2];
   ASSERT_EQ(pipe(ready), 0);
@@ -191,7 +195,7 @@ TEST_F(StartupTest, CompanyListRedirect) {
              "QXACC.INI"}}) {
     ResetConfiguration();
     fs::remove(start_ + "/USERDRV.DIR");
-    if (!c.file.empty()) WriteBytes(start_ + "/USERDRV.DIR", c.file);
+    if (!c.file.empty()) testing::WriteFile(start_ + "/USERDRV.DIR", c.file);
     ASSERT_EQ(InitialiseStartup(NeverRemovable), StartupResult::kStarted);
     EXPECT_EQ(Config().paths.company_list_directory, c.directory) << c.name;
     EXPECT_EQ(Config().paths.shared_settings_file, c.shared_settings) << c.name;

@@ -5,9 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "support/files.h"
 #include "support/scratch_directory.h"
 
 namespace qx::config {
+
+using testing::CurrentDirectoryGuard;
+using testing::ScratchDirectory;
 namespace {
 
 using Lines = std::vector<std::string>;
@@ -18,7 +22,7 @@ struct SplitCase {
   Lines lines;
 };
 
-class SplitLinesTest : public testing::TestWithParam<SplitCase> {};
+class SplitLinesTest : public ::testing::TestWithParam<SplitCase> {};
 
 TEST_P(SplitLinesTest, FindsEveryLine) {
   EXPECT_EQ(SplitLines(GetParam().content), GetParam().lines);
@@ -26,7 +30,7 @@ TEST_P(SplitLinesTest, FindsEveryLine) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SplitLinesTest,
-    testing::Values(SplitCase{"Empty", "", {}}, SplitCase{"CrLf", "A=1\r\nB=2\r\n", {"A=1", "B=2"}},
+    ::testing::Values(SplitCase{"Empty", "", {}}, SplitCase{"CrLf", "A=1\r\nB=2\r\n", {"A=1", "B=2"}},
                     SplitCase{"Lf", "A=1\nB=2\n", {"A=1", "B=2"}},
                     SplitCase{"LoneCr", "A=1\rB=2\r", {"A=1", "B=2"}},
                     SplitCase{"NoFinalLineEnd", "A=1\r\nB=2", {"A=1", "B=2"}},
@@ -34,13 +38,13 @@ INSTANTIATE_TEST_SUITE_P(
                     SplitCase{"LfCrIsTwoEnds", "A\n\rB", {"A", "", "B"}},
                     SplitCase{
                         "NulBytesKept", std::string("A=\0x\r\n", 6), {std::string("A=\0x", 4)}}),
-    [](const testing::TestParamInfo<SplitCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<SplitCase>& info) { return info.param.name; });
 
 TEST(TextFileTest, WritesCrLfWithoutByteOrderMark) {
   ScratchDirectory dir;
   std::string error;
   ASSERT_TRUE(WriteTextFile(dir / "a.txt", {"\xE0\xB8=1", "", "B"}, &error)) << error;
-  EXPECT_EQ(ReadBytes(dir / "a.txt"), "\xE0\xB8=1\r\n\r\nB\r\n");
+  EXPECT_EQ(testing::ReadFile(dir / "a.txt"), "\xE0\xB8=1\r\n\r\nB\r\n");
   EXPECT_EQ(ReadTextFile(dir / "a.txt", 1), "\xE0\xB8=1\r\n\r\nB\r\n");
 }
 

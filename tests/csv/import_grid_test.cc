@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "support/app_temp_dir.h"
+#include "support/scratch_directory.h"
 
 namespace qx::csv {
 namespace {
@@ -35,7 +35,7 @@ struct CsvCase {
 
 void PrintTo(const CsvCase& c, std::ostream* out) { *out << c.name; }
 
-class CsvRulesTest : public testing::TestWithParam<CsvCase> {};
+class CsvRulesTest : public ::testing::TestWithParam<CsvCase> {};
 
 TEST_P(CsvRulesTest, SplitsBytesIntoCells) {
   ImportGrid grid;
@@ -46,7 +46,7 @@ TEST_P(CsvRulesTest, SplitsBytesIntoCells) {
 // Most cases put a header line first, so that the comma is chosen as in a real file.
 INSTANTIATE_TEST_SUITE_P(
     Cases, CsvRulesTest,
-    testing::Values(
+    ::testing::Values(
         CsvCase{"EmptyFile", "", {}},
         CsvCase{"CrLfAndLfEndLinesAndLastLineNeedsNoEnd",
                 "a,b\r\nc,d\ne,f",
@@ -109,7 +109,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "\xDF"
                   "1",
                   "000"}}}),
-    [](const testing::TestParamInfo<CsvCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<CsvCase>& info) { return std::string(info.param.name); });
 
 struct DelimiterCase {
   const char* name;
@@ -120,7 +120,7 @@ struct DelimiterCase {
 
 void PrintTo(const DelimiterCase& c, std::ostream* out) { *out << c.name; }
 
-class ChooseDelimiterTest : public testing::TestWithParam<DelimiterCase> {};
+class ChooseDelimiterTest : public ::testing::TestWithParam<DelimiterCase> {};
 
 TEST_P(ChooseDelimiterTest, FollowsTheThreePasses) {
   EXPECT_EQ(ChooseDelimiter(GetParam().first, GetParam().second), GetParam().delimiter);
@@ -128,7 +128,7 @@ TEST_P(ChooseDelimiterTest, FollowsTheThreePasses) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ChooseDelimiterTest,
-    testing::Values(DelimiterCase{"EqualCommaCounts", "a,b,c", "1,2,3", ','},
+    ::testing::Values(DelimiterCase{"EqualCommaCounts", "a,b,c", "1,2,3", ','},
                     DelimiterCase{"EqualSemicolonCounts", "a;b;c", "1;2;3", ';'},
                     DelimiterCase{"TabFile", "a\tb", "1\t2", '\t'},
                     DelimiterCase{"TieGoesToEarlierCandidate", "a|b,c", "1|2,3", ','},
@@ -141,7 +141,7 @@ INSTANTIATE_TEST_SUITE_P(
                     DelimiterCase{"OneLineFile", "a|b", "", '|'},
                     DelimiterCase{"NoCandidate", "abc", "d\"e", std::nullopt},
                     DelimiterCase{"BothEmpty", "", "", std::nullopt}),
-    [](const testing::TestParamInfo<DelimiterCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<DelimiterCase>& info) { return std::string(info.param.name); });
 
 TEST(ImportGridTest, CellsBeyondTheGridAreEmptyAndColCountIsTheWidestLine) {
   ImportGrid grid;
@@ -165,7 +165,7 @@ TEST(ImportGridTest, LoadReadsFilesAcrossBlockBoundariesLikeLoadBytes) {
     bytes += std::to_string(i) + ",\"n," + std::string(i % 97, 'x') + "\"," + std::to_string(i);
     bytes += (i % 13 == 0) ? "\x1atrailer\r\n" : "\r\n";
   }
-  TempDir dir;
+  qx::testing::ScratchDirectory dir;
   ImportGrid from_file;
   from_file.Load(dir.Write("big.csv", bytes));
   ImportGrid from_bytes;
@@ -175,10 +175,10 @@ TEST(ImportGridTest, LoadReadsFilesAcrossBlockBoundariesLikeLoadBytes) {
 }
 
 TEST(ImportGridTest, LoadFailsWithCannotOpenFileAndKeepsTheGrid) {
-  TempDir dir;
+  qx::testing::ScratchDirectory dir;
   ImportGrid grid;
   grid.LoadBytes("a,b");
-  for (const std::string& path : {dir.Path() + "missing.csv", dir.Path()}) {
+  for (const std::string& path : {dir.path() + "/missing.csv", (dir.path() + "/")}) {
     try {
       grid.Load(path);
       ADD_FAILURE() << "no error for " << path;
@@ -320,7 +320,7 @@ TEST(ImportGridTest, RandomBytesLoadAsTheRulesSay) {
     ImportGrid grid;
     grid.LoadBytes(bytes);
     const Rows rows = RowsOf(grid);
-    ASSERT_EQ(rows, ReferenceCsv::Read(bytes)) << testing::PrintToString(bytes);
+    ASSERT_EQ(rows, ReferenceCsv::Read(bytes)) << ::testing::PrintToString(bytes);
     size_t widest = 0;
     for (const auto& row : rows) widest = std::max(widest, row.size());
     ASSERT_EQ(static_cast<size_t>(grid.ColCount()), widest);

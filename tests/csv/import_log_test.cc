@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "support/app_temp_dir.h"
+#include "support/scratch_directory.h"
 
 namespace qx::csv {
 namespace {
@@ -34,39 +34,39 @@ TEST(LogLineTest, NamesTheRowByItsFirstCells) {
 }
 
 TEST(ImportLogTest, CreatesTheFileAtTheFirstLineAndEndsEachLineWithCrLf) {
-  TempDir dir;
-  ImportLog log(dir.Path(), kPayablesLogName);
+  qx::testing::ScratchDirectory dir;
+  ImportLog log(dir.path() + "/", kPayablesLogName);
   EXPECT_FALSE(log.ErrorFlag());
   EXPECT_FALSE(std::filesystem::exists(log.Path()));
   log.Write("#1|a| -> \xE4\xC1\xE8\xBE\xBA");
   log.Write("#2|b| -> x");
   log.Close();
   EXPECT_TRUE(log.ErrorFlag());
-  EXPECT_EQ(log.Path(), dir.Path() + "qximport_ap.log");
+  EXPECT_EQ(log.Path(), dir.path() + "/qximport_ap.log");
   EXPECT_EQ(dir.Read("qximport_ap.log"), "#1|a| -> \xE4\xC1\xE8\xBE\xBA\r\n#2|b| -> x\r\n");
 }
 
 TEST(ImportLogTest, OverwritesTheLogOfAnEarlierRunOnlyWhenALineArrives) {
-  TempDir dir;
+  qx::testing::ScratchDirectory dir;
   dir.Write("qximport_ar.log", "old line 1\r\nold line 2\r\n");
   {
-    ImportLog quiet_run(dir.Path(), kReceivablesLogName);
+    ImportLog quiet_run(dir.path() + "/", kReceivablesLogName);
     quiet_run.Close();
   }
   EXPECT_EQ(dir.Read("qximport_ar.log"), "old line 1\r\nold line 2\r\n");
-  ImportLog log(dir.Path(), kReceivablesLogName);
+  ImportLog log(dir.path() + "/", kReceivablesLogName);
   log.Write("new");
   log.Close();
   EXPECT_EQ(dir.Read("qximport_ar.log"), "new\r\n");
 }
 
 TEST(ImportLogTest, LineIsLostWhenTheFileCannotBeCreatedAndTheNextLineTriesAgain) {
-  TempDir dir;
-  ImportLog log(dir.Path() + "later/", kPayablesLogName);
+  qx::testing::ScratchDirectory dir;
+  ImportLog log(dir.path() + "/later/", kPayablesLogName);
   log.Write("lost");
   EXPECT_TRUE(log.ErrorFlag());
   EXPECT_FALSE(log.IsOpen());
-  ASSERT_TRUE(std::filesystem::create_directory(dir.Path() + "later"));
+  ASSERT_TRUE(std::filesystem::create_directory(dir.path() + "/later"));
   log.Write("kept");
   EXPECT_TRUE(log.IsOpen());
   log.Close();

@@ -134,7 +134,7 @@ TEST_F(DataAccessTest, RecordLengthOver6000IsRefusedAnd6000Accepted) {
 TEST_F(DataAccessTest, DamagedTableEndsTheProgramWithItsMessagesAndIsLeftAsItWas) {
   struct Case {
     const char* name;
-    void (*damage)(qx::testing::TestDirectory&);
+    void (*damage)(qx::testing::ScratchDirectory&);
     std::vector<std::string> errors;
     int32_t printed_code;  // 0: no error-message section
   } cases[] = {

@@ -8,17 +8,17 @@
 
 #include "platform/fault_injection.h"
 #include "platform/file.h"
-#include "support/test_directory.h"
+#include "support/scratch_directory.h"
 
 namespace qx::datafiles {
 namespace {
 
-using qx::testing::TestDirectory;
+using qx::testing::ScratchDirectory;
 
 FlatRecord Bytes(std::string_view text) { return FlatRecord(text.begin(), text.end()); }
 
 TEST(FlatFileTest, MissingFileIsCreatedEmpty) {
-  TestDirectory dir;
+  ScratchDirectory dir{ScratchDirectory::Enter::kYes};
   FlatFileContents contents = ReadFlatFile("GLBOOK.DAT", 270);
   EXPECT_FALSE(contents.existed);
   EXPECT_TRUE(contents.records.empty());
@@ -27,7 +27,7 @@ TEST(FlatFileTest, MissingFileIsCreatedEmpty) {
 }
 
 TEST(FlatFileTest, ReadsEveryRecordInFileOrder) {
-  TestDirectory dir;
+  ScratchDirectory dir{ScratchDirectory::Enter::kYes};
   dir.Write("LIST.DAT", "AAAABBBBCCCC");
   FlatFileContents contents = ReadFlatFile("LIST.DAT", 4);
   EXPECT_TRUE(contents.existed);
@@ -36,7 +36,7 @@ TEST(FlatFileTest, ReadsEveryRecordInFileOrder) {
 }
 
 TEST(FlatFileTest, EmptyFileHasNoRecords) {
-  TestDirectory dir;
+  ScratchDirectory dir{ScratchDirectory::Enter::kYes};
   dir.Write("GLINFO.DAT", "");
   FlatFileContents contents = ReadFlatFile("GLINFO.DAT", 3259);
   EXPECT_TRUE(contents.existed);
@@ -54,7 +54,7 @@ TEST(FlatFileTest, LengthThatIsNotWholeRecordsIsRefusedAndLeftAlone) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TestDirectory dir;
+    ScratchDirectory dir{ScratchDirectory::Enter::kYes};
     dir.Write("FILE.DAT", c.bytes);
     try {
       ReadFlatFile("FILE.DAT", c.record_length);
@@ -68,7 +68,7 @@ TEST(FlatFileTest, LengthThatIsNotWholeRecordsIsRefusedAndLeftAlone) {
 }
 
 TEST(FlatFileTest, FileThatExistsButCannotBeOpenedOrCreatedIsAnIoError) {
-  TestDirectory dir;
+  ScratchDirectory dir{ScratchDirectory::Enter::kYes};
   std::filesystem::create_directory(dir.path() + "/APINFO.DAT");
   try {
     ReadFlatFile("APINFO.DAT", 1487);
@@ -88,7 +88,7 @@ TEST(FlatFileTest, FileThatExistsButCannotBeOpenedOrCreatedIsAnIoError) {
 
 TEST(FlatFileTest, WriteThatFailsHalfWayLeavesTheOldFileWhole) {
   if (!platform::FaultInjectionBuilt()) GTEST_SKIP() << "the file primitives carry no fault hooks";
-  TestDirectory dir;
+  ScratchDirectory dir{ScratchDirectory::Enter::kYes};
   dir.Write("LIST.DAT", "OLD1OLD2");
   const struct {
     platform::FaultCall call;
@@ -114,7 +114,7 @@ TEST(FlatFileTest, WriteThatFailsHalfWayLeavesTheOldFileWhole) {
 }
 
 TEST(FlatFileTest, WriteReplacesTheWholeFileWithRecordsOfTheirLength) {
-  TestDirectory dir;
+  ScratchDirectory dir{ScratchDirectory::Enter::kYes};
   dir.Write("LIST.DAT", "OLDOLDOLDOLDOLD");
   // A short record is filled with zeros, a long one cut, to the record length.
   WriteFlatFile("LIST.DAT", 4, {Bytes("AB"), Bytes("CDEFGH")});

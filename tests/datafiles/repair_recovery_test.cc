@@ -86,7 +86,7 @@ TEST_F(RepairRecoveryTest, NoEndsTheProgramBeforeAnyFileOfTheTableIsTouched) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     if (!isam::EngineInitialised()) qx::testing::StartEngine();
-    qx::testing::TestDirectory dir;
+    qx::testing::ScratchDirectory dir{qx::testing::ScratchDirectory::Enter::kYes};
     dir.Write(c.temporary, "temporary");
     dir.Write(c.regular, "regular");
     const auto before = dir.Snapshot();

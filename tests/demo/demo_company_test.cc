@@ -28,7 +28,7 @@ TEST_F(DemoCompanyTest, GeneratedRowsHaveUniqueNumbersAndImportCleanly) {
   options.year = app::testing::kYear;
   options.rows = 41;
   options.seed = 7;
-  const std::string fresh = temp_.Path() + "measured";
+  const std::string fresh = temp_.path() + "/measured";
   MakeDemoCompany(fresh, options);
   struct Case {
     const char* sample;
@@ -66,7 +66,7 @@ TEST_F(DemoCompanyTest, GeneratedRowsAreDatedInNumberOrderUnlessAskedForRandomDa
     options.year = app::testing::kYear;
     options.rows = 500;
     options.random_dates = c.random_dates;
-    const std::string fresh = temp_.Path() + (c.random_dates ? "random" : "ordered");
+    const std::string fresh = temp_.path() + "/" + (c.random_dates ? "random" : "ordered");
     MakeDemoCompany(fresh, options);
     csv::ImportGrid grid;
     grid.Load(fresh + "/" + kSamplesFolder + "/" + kPayablesCleanSample);

@@ -34,7 +34,7 @@ class BTreeTest : public EngineTest {
  protected:
   void SetUp() override {
     EngineTest::SetUp();
-    name_ = dir_.Path("T");
+    name_ = dir_ / "T";
     Reopen();
   }
 
@@ -317,7 +317,7 @@ TEST_F(BTreeTest, JournalHooksSeeEachPageBeforeItChanges) {
 //   page 1: ("A", 1) ("B", 2) ("C", 3)      page 2: ("E", 5) ("F", 6)
 TEST_F(BTreeTest, ReadsATreeWrittenByHand) {
   Close(&handle_);
-  const std::string name = dir_.Path("HAND");
+  const std::string name = dir_ / "HAND";
   std::vector<uint8_t> dat(27 * 32, 0);
   common::StoreLe32(&dat[0], -1);
   common::StoreLe32(&dat[8], 26);

@@ -19,7 +19,7 @@ class DataFileTest : public EngineTest {
  protected:
   void SetUp() override {
     EngineTest::SetUp();
-    name_ = dir_.Path("APFILE02");
+    name_ = dir_ / "APFILE02";
     data_path_ = name_ + ".DAT";
     Make(name_, kLength, {{10, false}, {20, true}});
   }
@@ -172,7 +172,7 @@ TEST_F(DataFileTest, DamagedHeaderOrChainIsRefused) {
 
 TEST_F(DataFileTest, FailedRecordWriteUndoesTheAllocation) {
   EngineFile file;
-  file.name = dir_.Path("direct.DAT");
+  file.name = dir_ / "direct.DAT";
   ASSERT_TRUE(MakeDataFile(file, 32, 0));
   DataHeader header;
   ASSERT_TRUE(ReadDataHeader(file, &header));

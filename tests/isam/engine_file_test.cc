@@ -10,17 +10,17 @@ namespace qx::isam {
 namespace {
 
 using testing::ReadWholeFile;
-using testing::ScratchDir;
+using testing::ScratchDirectory;
 using testing::WriteWholeFile;
 
 TEST(EngineFileTest, OpenFailuresMapToEngineNumbers) {
-  ScratchDir dir;
+  ScratchDirectory dir{ScratchDirectory::Place::kMemory};
   const struct {
     std::string name;
     int32_t error;
   } cases[] = {
-      {dir.Path("missing.dat"), kErrFileNotFound},
-      {dir.Path("no/such/dir/missing.dat"), kErrInvalidPathName},
+      {dir / "missing.dat", kErrFileNotFound},
+      {dir / "no/such/dir/missing.dat", kErrInvalidPathName},
   };
   for (const auto& c : cases) {
     EngineFile file;
@@ -31,17 +31,17 @@ TEST(EngineFileTest, OpenFailuresMapToEngineNumbers) {
     EXPECT_FALSE(file.is_open());
   }
   EngineFile create;
-  create.name = dir.Path("no/such/dir/new.dat");
+  create.name = dir / "no/such/dir/new.dat";
   EXPECT_FALSE(CreateEngineFile(create));
   EXPECT_EQ(EngineStatus.error, kErrInvalidPathName);
-  EXPECT_FALSE(DeleteEngineFile(dir.Path("missing.dat")));
+  EXPECT_FALSE(DeleteEngineFile(dir / "missing.dat"));
   EXPECT_EQ(EngineStatus.error, kErrFileNotFound);
 }
 
 TEST(EngineFileTest, ReadsAndWritesExactCountsAndTruncatesOnZero) {
-  ScratchDir dir;
+  ScratchDirectory dir{ScratchDirectory::Place::kMemory};
   EngineFile file;
-  file.name = dir.Path("f.bin");
+  file.name = dir / "f.bin";
   WriteWholeFile(file.name, std::vector<uint8_t>(100, 0xAB));
   ASSERT_TRUE(CreateEngineFile(file));  // empties the existing file
   EXPECT_TRUE(file.exclusive);
@@ -69,9 +69,9 @@ TEST(EngineFileTest, ReadsAndWritesExactCountsAndTruncatesOnZero) {
 
 TEST(EngineFileTest, WriteZerosCoversTheRangeInOneBlockOrPieces) {
   for (const int64_t count : {int64_t{1}, int64_t{1024}, int64_t{1025}, int64_t{5000}}) {
-    ScratchDir dir;
+    ScratchDirectory dir{ScratchDirectory::Place::kMemory};
     EngineFile file;
-    file.name = dir.Path("z.bin");
+    file.name = dir / "z.bin";
     WriteWholeFile(file.name, std::vector<uint8_t>(6000, 0xFF));
     ASSERT_TRUE(OpenEngineFile(file, true));
     EXPECT_FALSE(file.exclusive);
@@ -87,9 +87,9 @@ TEST(EngineFileTest, WriteZerosCoversTheRangeInOneBlockOrPieces) {
 }
 
 TEST(EngineFileTest, CloseReleasesTheRegionsHeldOnTheHandle) {
-  ScratchDir dir;
+  ScratchDirectory dir{ScratchDirectory::Place::kMemory};
   EngineFile file;
-  file.name = dir.Path("l.bin");
+  file.name = dir / "l.bin";
   ASSERT_TRUE(CreateEngineFile(file));
   SetLockMode(LockMode::kSingleUser);
   ASSERT_TRUE(LockRegion(file.handle, 5, 1, 0, 0));

@@ -65,7 +65,7 @@ TEST(EngineStartTest, EveryOperationBeforeInitGives10455) {
 using EngineExitTest = EngineTest;
 
 TEST_F(EngineExitTest, ExitEngineCommitsAndClosesOpenBlocks) {
-  const std::string name = dir_.Path("T");
+  const std::string name = dir_ / "T";
   Make(name, 32, {{5, false}});
   DataFileHandle handle = Open(name);
   const int32_t reference = AddFilled(handle, 32, 7);

@@ -16,7 +16,7 @@ using testing::WriteWholeFile;
 using FileBlockTest = EngineTest;
 
 TEST_F(FileBlockTest, MakeChecksItsArgumentsAndLeavesNothingBehindOnFailure) {
-  const std::string name = dir_.Path("M");
+  const std::string name = dir_ / "M";
   const struct {
     const char* what;
     int32_t record_length;
@@ -49,7 +49,7 @@ TEST_F(FileBlockTest, MakeChecksItsArgumentsAndLeavesNothingBehindOnFailure) {
 }
 
 TEST_F(FileBlockTest, MakeWritesDataAndIndexButNoDialogFile) {
-  const std::string name = dir_.Path("APFILE01");
+  const std::string name = dir_ / "APFILE01";
   WriteWholeFile(name + ".DIA", {1, 2, 3});  // an older table's files are replaced
   WriteWholeFile(name + ".IX", {1, 2, 3});
   Make(name, 2322, {{20, false}, {30, true}});
@@ -92,15 +92,15 @@ TEST_F(FileBlockTest, TableNamesGiveTheirThreeFiles) {
   EXPECT_EQ(EngineStatus.error, kErrInvalidPathName);
 
   // The split name opens exactly those files.
-  Make(dir_.Path("DATA") + ";" + dir_.Path("IDX"), 32, {{4, false}});
-  EXPECT_TRUE(FileExists(dir_.Path("DATA.DAT")));
-  EXPECT_TRUE(FileExists(dir_.Path("IDX.IX")));
-  handle = Open(dir_.Path("DATA.X") + ";" + dir_.Path("IDX"));
+  Make((dir_ / "DATA") + ";" + (dir_ / "IDX"), 32, {{4, false}});
+  EXPECT_TRUE(FileExists(dir_ / "DATA.DAT"));
+  EXPECT_TRUE(FileExists(dir_ / "IDX.IX"));
+  handle = Open((dir_ / "DATA.X") + ";" + (dir_ / "IDX"));
   Close(&handle);
 }
 
 TEST_F(FileBlockTest, KeyArgumentsAreChecked) {
-  const std::string name = dir_.Path("K");
+  const std::string name = dir_ / "K";
   Make(name, 32, {{10, false}, {10, true}});
   DataFileHandle handle = Open(name);
   int32_t reference = 0;
@@ -133,7 +133,7 @@ TEST_F(FileBlockTest, KeyArgumentsAreChecked) {
 }
 
 TEST_F(FileBlockTest, FindKeyOnDuplicatesGivesTheSmallestReference) {
-  const std::string name = dir_.Path("D");
+  const std::string name = dir_ / "D";
   Make(name, 32, {{10, true}});
   DataFileHandle handle = Open(name);
   const std::pair<const char*, int32_t> entries[] = {{"A", 9}, {"A", 4}, {"A", 7}, {"AB", 1},
@@ -160,7 +160,7 @@ TEST_F(FileBlockTest, FindKeyOnDuplicatesGivesTheSmallestReference) {
 }
 
 TEST_F(FileBlockTest, StaleAndForeignHandlesAreRefused) {
-  const std::string name = dir_.Path("S");
+  const std::string name = dir_ / "S";
   Make(name, 32, {});
   DataFileHandle handle = Open(name);
   DataFileHandle copy = handle;
@@ -184,7 +184,7 @@ TEST_F(FileBlockTest, StaleAndForeignHandlesAreRefused) {
 }
 
 TEST_F(FileBlockTest, LockOperationsDoNothingWithoutANetworkRecord) {
-  const std::string name = dir_.Path("L");
+  const std::string name = dir_ / "L";
   Make(name, 32, {{4, false}});
   DataFileHandle handle = Open(name);
   LockFileBlock(handle);
@@ -203,7 +203,7 @@ TEST_F(FileBlockTest, LockOperationsDoNothingWithoutANetworkRecord) {
 }
 
 TEST_F(FileBlockTest, LeftoverDialogFileIsClearedAndDeletedJournalIsKept) {
-  const std::string name = dir_.Path("J");
+  const std::string name = dir_ / "J";
   Make(name, 32, {{4, false}});
   std::vector<uint8_t> station_area(3 + 1001, 0);
   common::StoreLe16(&station_area[1], 2000);

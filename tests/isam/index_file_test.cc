@@ -20,7 +20,7 @@ class IndexFileTest : public EngineTest {
  protected:
   void SetUp() override {
     EngineTest::SetUp();
-    name_ = dir_.Path("T");
+    name_ = dir_ / "T";
     ix_path_ = name_ + ".IX";
     Make(name_, 32, {{10, false}, {30, true}});
   }

@@ -1,5 +1,6 @@
 #include "isam/journal.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -78,7 +79,7 @@ class JournalTest : public EngineTest {
  protected:
   // A table of two indexes of 10-byte keys, the second with duplicates.
   std::string MakeTable(const std::string& base) {
-    const std::string name = dir_.Path(base);
+    const std::string name = dir_ / base;
     Make(name, kLength, {{10, false}, {10, true}});
     return name;
   }
@@ -434,13 +435,19 @@ TEST_F(JournalTest, AnyDialogFileGivesAnErrorOrAReplayNeverACrash) {
     const bool network = random() % 2 == 0;
     const bool save_mode = random() % 2 == 0;
     OpenFileBlock(&handle, name, network, save_mode);
-    if (!EngineStatus.ok) continue;
+    if (!EngineStatus.ok) {
+      // A dialog file cut short in its first word, or a replay that cannot go on.
+      EXPECT_THAT(EngineStatus.error, ::testing::AnyOf(kErrRead, kErrRepairFailed));
+      continue;
+    }
     int32_t reference = 0;
     FindKey(handle, 1, &reference, "K1002");
     LockFileBlock(handle);
     AddKey(handle, 2, 3, "D9");
     UnlockFileBlock(handle);
-    ForgetOpenBlocks();
+    Close(&handle);
+    EXPECT_TRUE(EngineStatus.ok) << EngineStatus.error;
+    EXPECT_EQ(CheckFindings(name), "");
   }
 }
 

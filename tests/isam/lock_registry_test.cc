@@ -9,7 +9,7 @@
 namespace qx::isam {
 namespace {
 
-using testing::ScratchDir;
+using testing::ScratchDirectory;
 
 platform::Handle OpenShared(const std::string& path) {
   return platform::CreateFile(path, platform::Access::kReadWrite, platform::ShareMode::kReadWrite,
@@ -19,7 +19,7 @@ platform::Handle OpenShared(const std::string& path) {
 class LockRegistryTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    path_ = dir_.Path("locks.bin");
+    path_ = dir_ / "locks.bin";
     first_ = OpenShared(path_);
     second_ = OpenShared(path_);
     ASSERT_NE(first_, platform::kInvalidHandle);
@@ -42,7 +42,7 @@ class LockRegistryTest : public ::testing::Test {
     return true;
   }
 
-  ScratchDir dir_;
+  ScratchDirectory dir_{ScratchDirectory::Place::kMemory};
   std::string path_;
   platform::Handle first_ = platform::kInvalidHandle;
   platform::Handle second_ = platform::kInvalidHandle;

@@ -35,7 +35,7 @@ class ModelTest : public EngineTest {
 
   void SetUp() override {
     EngineTest::SetUp();
-    name_ = dir_.Path("MODEL");
+    name_ = dir_ / "MODEL";
     MakeFileBlock(name_, kRecordLength, kIndexCount,
                   testing::Keys({{1, true}, {10, false}, {100, true}, {100, false}}));
     ASSERT_TRUE(EngineStatus.ok);

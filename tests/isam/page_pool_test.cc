@@ -10,7 +10,7 @@ namespace qx::isam {
 namespace {
 
 using testing::ReadWholeFile;
-using testing::ScratchDir;
+using testing::ScratchDirectory;
 
 constexpr int kKeyLen = 10;
 constexpr int kEntry = kKeyLen + 9;
@@ -22,7 +22,7 @@ class PagePoolTest : public ::testing::Test {
   void SetUp() override {
     pool_ = PagePool::Create(8);
     ASSERT_NE(pool_, nullptr);
-    file_.file.name = dir_.Path("P.IX");
+    file_.file.name = dir_ / "P.IX";
     KeyBlock keys = testing::Keys({{kKeyLen, false}, {kKeyLen, false}});
     ASSERT_TRUE(MakeIndexFile(file_.file, 2, keys.data()));
     file_.key_count = 2;
@@ -55,7 +55,7 @@ class PagePoolTest : public ::testing::Test {
     return pages;
   }
 
-  ScratchDir dir_;
+  ScratchDirectory dir_{ScratchDirectory::Place::kMemory};
   std::unique_ptr<PagePool> pool_;
   IndexFile file_;
 };

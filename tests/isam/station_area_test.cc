@@ -27,7 +27,7 @@ class StationAreaTest : public NetworkEngineTest {
  protected:
   // A table of `count` unique keys of 8 bytes.
   std::string MakeTable(const std::string& base, int count) {
-    const std::string name = dir_.Path(base);
+    const std::string name = dir_ / base;
     KeyBlock keys{};
     for (int i = 0; i < count; ++i) keys[2 * i] = 8;
     MakeFileBlock(name, kLength, count, keys);

@@ -36,7 +36,7 @@ class TableCheckTest : public EngineTest {
  protected:
   void SetUp() override {
     EngineTest::SetUp();
-    name_ = dir_.Path("C");
+    name_ = dir_ / "C";
     Make(name_, kRecord, {{10, false}});
     DataFileHandle handle = Open(name_);
     for (int i = 0; i < 100; ++i) {
@@ -283,7 +283,7 @@ TEST_F(TableCheckTest, DescentDeeperThanEightLevelsIsRefused) {
 }
 
 TEST_F(TableCheckTest, UnreadableTables) {
-  EXPECT_FALSE(CheckTable(dir_.Path("NOPE")).readable);
+  EXPECT_FALSE(CheckTable(dir_ / "NOPE").readable);
   testing::TruncateFile(name_ + ".DAT", 10);
   EXPECT_FALSE(CheckTable(name_).readable);
   Restore();

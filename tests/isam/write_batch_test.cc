@@ -30,7 +30,7 @@ class WriteBatchTest : public EngineTest {
   WriteBatchTest() : EngineTest(8, kNetworkMode) {}
 
   std::string MakeTable(const std::string& base) {
-    const std::string name = dir_.Path(base);
+    const std::string name = dir_ / base;
     Make(name, kLength, {{12, false}, {6, true}, {9, false}});
     return name;
   }

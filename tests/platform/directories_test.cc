@@ -8,14 +8,13 @@
 #include <string>
 
 #include "platform/file.h"
-#include "support/temp_dir.h"
+#include "support/files.h"
+#include "support/scratch_directory.h"
 
 namespace qx::platform {
 namespace {
 
-using qx::testing::ReadText;
-using qx::testing::TempDir;
-using qx::testing::WriteText;
+using qx::testing::ScratchDirectory;
 
 // Sets or unsets an environment variable for one test and puts the old value back afterwards.
 class ScopedVariable {
@@ -43,7 +42,7 @@ class ScopedVariable {
 
 class DirectoriesTest : public ::testing::Test {
  protected:
-  TempDir dir_;
+  ScratchDirectory dir_;
 };
 
 TEST_F(DirectoriesTest, CurrentDirectoryCanBeEnteredAndLeft) {
@@ -67,13 +66,13 @@ TEST_F(DirectoriesTest, ForceDirectoriesMakesMissingParents) {
   EXPECT_TRUE(ForceDirectories(dir_ / "a/b/c"));
   EXPECT_TRUE(DirectoryExists(dir_ / "a/b/c"));
   EXPECT_TRUE(ForceDirectories(dir_ / "a/b/c/"));  // exists: still true
-  WriteText(dir_ / "file", "x");
+  qx::testing::WriteFile(dir_ / "file", "x");
   EXPECT_FALSE(ForceDirectories(dir_ / "file/sub"));
   EXPECT_FALSE(ForceDirectories(""));
 }
 
 TEST_F(DirectoriesTest, ExistenceTellsFilesFromDirectories) {
-  WriteText(dir_ / "file", "x");
+  qx::testing::WriteFile(dir_ / "file", "x");
   std::filesystem::create_symlink(dir_ / "file", dir_ / "link");
   EXPECT_TRUE(FileExists(dir_ / "file"));
   EXPECT_TRUE(FileExists(dir_ / "link"));
@@ -85,38 +84,38 @@ TEST_F(DirectoriesTest, ExistenceTellsFilesFromDirectories) {
 }
 
 TEST_F(DirectoriesTest, CopyFileReplacesOnlyWhenAllowed) {
-  WriteText(dir_ / "USERDRV.INI", "companies");
-  WriteText(dir_ / "USERDRV1.INI", "old");
+  qx::testing::WriteFile(dir_ / "USERDRV.INI", "companies");
+  qx::testing::WriteFile(dir_ / "USERDRV1.INI", "old");
   EXPECT_FALSE(CopyFile(dir_ / "USERDRV.INI", dir_ / "USERDRV1.INI", true));
-  EXPECT_EQ(ReadText(dir_ / "USERDRV1.INI"), "old");
+  EXPECT_EQ(qx::testing::ReadFile(dir_ / "USERDRV1.INI"), "old");
   EXPECT_TRUE(CopyFile(dir_ / "USERDRV.INI", dir_ / "USERDRV1.INI", false));
-  EXPECT_EQ(ReadText(dir_ / "USERDRV1.INI"), "companies");
+  EXPECT_EQ(qx::testing::ReadFile(dir_ / "USERDRV1.INI"), "companies");
   EXPECT_TRUE(CopyFile(dir_ / "USERDRV.INI", dir_ / "USERDRV2.INI", true));
-  EXPECT_EQ(ReadText(dir_ / "USERDRV2.INI"), "companies");
+  EXPECT_EQ(qx::testing::ReadFile(dir_ / "USERDRV2.INI"), "companies");
   EXPECT_FALSE(CopyFile(dir_ / "MISSING.INI", dir_ / "USERDRV3.INI", false));
   EXPECT_FALSE(FileExists(dir_ / "USERDRV3.INI"));
   EXPECT_FALSE(CopyFile(dir_ / "USERDRV.INI", dir_ / "nodir/USERDRV.INI", false));
 }
 
 TEST_F(DirectoriesTest, CopyFileRespectsOpenFiles) {
-  WriteText(dir_ / "FROM.INI", "new");
-  WriteText(dir_ / "TO.INI", "held");
+  qx::testing::WriteFile(dir_ / "FROM.INI", "new");
+  qx::testing::WriteFile(dir_ / "TO.INI", "held");
   Handle held =
       CreateFile(dir_ / "TO.INI", Access::kRead, ShareMode::kReadWrite, Disposition::kOpenExisting);
   EXPECT_FALSE(CopyFile(dir_ / "FROM.INI", dir_ / "TO.INI", false));
-  EXPECT_EQ(ReadText(dir_ / "TO.INI"), "held");
+  EXPECT_EQ(qx::testing::ReadFile(dir_ / "TO.INI"), "held");
   CloseHandle(held);
   held = CreateFile(dir_ / "FROM.INI", Access::kRead, ShareMode::kExclusive,
                     Disposition::kOpenExisting);
   EXPECT_FALSE(CopyFile(dir_ / "FROM.INI", dir_ / "TO.INI", false));
-  EXPECT_EQ(ReadText(dir_ / "TO.INI"), "held");
+  EXPECT_EQ(qx::testing::ReadFile(dir_ / "TO.INI"), "held");
   CloseHandle(held);
   EXPECT_FALSE(CopyFile(dir_ / "TO.INI", dir_ / "TO.INI", false));  // onto itself
-  EXPECT_EQ(ReadText(dir_ / "TO.INI"), "held");
+  EXPECT_EQ(qx::testing::ReadFile(dir_ / "TO.INI"), "held");
 }
 
 TEST_F(DirectoriesTest, FileSizeOfNeedsAnOpenableFile) {
-  WriteText(dir_ / "TABLE.SAV", std::string(100000, 'x'));
+  qx::testing::WriteFile(dir_ / "TABLE.SAV", std::string(100000, 'x'));
   EXPECT_EQ(FileSizeOf(dir_ / "TABLE.SAV"), 100000);
   EXPECT_EQ(FileSizeOf(dir_ / "TABLE.DAT"), -1);
   EXPECT_EQ(FileSizeOf(dir_.path()), -1);
@@ -157,10 +156,10 @@ TEST_F(DirectoriesTest, RemovableDevicesFollowPartitionsToTheirDisk) {
   fs::create_directories(dir_ / "devices/sda/sda1");
   fs::create_directories(dir_ / "devices/loop0");
   fs::create_directories(dir_ / "dev/block");
-  WriteText(dir_ / "devices/sdb/removable", "1\n");
-  WriteText(dir_ / "devices/sdb/sdb1/partition", "1\n");
-  WriteText(dir_ / "devices/sda/removable", "0\n");
-  WriteText(dir_ / "devices/sda/sda1/partition", "1\n");
+  qx::testing::WriteFile(dir_ / "devices/sdb/removable", "1\n");
+  qx::testing::WriteFile(dir_ / "devices/sdb/sdb1/partition", "1\n");
+  qx::testing::WriteFile(dir_ / "devices/sda/removable", "0\n");
+  qx::testing::WriteFile(dir_ / "devices/sda/sda1/partition", "1\n");
   fs::create_directory_symlink("../../devices/sdb", dir_ / "dev/block/8:16");
   fs::create_directory_symlink("../../devices/sdb/sdb1", dir_ / "dev/block/8:17");
   fs::create_directory_symlink("../../devices/sda/sda1", dir_ / "dev/block/8:1");

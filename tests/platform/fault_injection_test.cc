@@ -5,7 +5,8 @@
 #include <string>
 
 #include "platform/file.h"
-#include "support/temp_dir.h"
+#include "support/files.h"
+#include "support/scratch_directory.h"
 
 namespace qx::platform {
 namespace {
@@ -19,7 +20,7 @@ class FaultInjectionTest : public ::testing::Test {
 };
 
 TEST_F(FaultInjectionTest, OnlyTheArmedCallOfItsKindFailsWithTheChosenError) {
-  qx::testing::TempDir temp;
+  qx::testing::ScratchDirectory temp;
   const std::string path = temp / "file";
   Handle handle = CreateFile(path, Access::kReadWrite, ShareMode::kReadWrite,
                              Disposition::kCreateAlways);
@@ -39,7 +40,7 @@ TEST_F(FaultInjectionTest, OnlyTheArmedCallOfItsKindFailsWithTheChosenError) {
 }
 
 TEST_F(FaultInjectionTest, EachKindOfCallCanFail) {
-  qx::testing::TempDir temp;
+  qx::testing::ScratchDirectory temp;
   const std::string path = temp / "file";
   struct Case {
     FaultCall call;

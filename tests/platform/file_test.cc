@@ -11,15 +11,14 @@
 #include <string>
 
 #include "platform/directories.h"
-#include "support/temp_dir.h"
+#include "support/files.h"
+#include "support/scratch_directory.h"
 
 namespace qx::platform {
 namespace {
 
-using qx::testing::ReadText;
 using qx::testing::RunInChild;
-using qx::testing::TempDir;
-using qx::testing::WriteText;
+using qx::testing::ScratchDirectory;
 
 constexpr uint64_t kStationBytes = 0x7FFF0001;
 constexpr uint64_t kStationCount = 0xFFFF;
@@ -39,9 +38,9 @@ int ErrorInOtherProcess(const std::function<bool()>& attempt) {
 
 class FileTest : public ::testing::Test {
  protected:
-  void SetUp() override { WriteText(file_, "0123456789"); }
+  void SetUp() override { qx::testing::WriteFile(file_, "0123456789"); }
 
-  TempDir dir_;
+  ScratchDirectory dir_;
   std::string file_ = dir_ / "TABLE.DAT";
 };
 
@@ -100,7 +99,7 @@ TEST_F(FileTest, CreateAlwaysOnFileHeldElsewhereLeavesItWhole) {
                                 Disposition::kCreateAlways) != kInvalidHandle;
             }),
             32);
-  EXPECT_EQ(ReadText(file_), "0123456789");
+  EXPECT_EQ(qx::testing::ReadFile(file_), "0123456789");
   CloseHandle(holder);
 }
 
@@ -188,7 +187,7 @@ TEST_F(FileTest, ReadsAndWritesAtPositions) {
   EXPECT_EQ(FileSize(handle), 20);
   ASSERT_TRUE(FlushFileBuffers(handle));
   ASSERT_TRUE(CloseHandle(handle));
-  EXPECT_EQ(ReadText(file_), std::string("01ab") + std::string(16, '\0'));
+  EXPECT_EQ(qx::testing::ReadFile(file_), std::string("01ab") + std::string(16, '\0'));
 }
 
 TEST_F(FileTest, WritesThroughReadHandleAreDenied) {
@@ -202,7 +201,7 @@ TEST_F(FileTest, WritesThroughReadHandleAreDenied) {
   EXPECT_FALSE(SetEndOfFile(handle));
   EXPECT_EQ(LastError(), kErrorAccessDenied);
   CloseHandle(handle);
-  EXPECT_EQ(ReadText(file_), "0123456789");
+  EXPECT_EQ(qx::testing::ReadFile(file_), "0123456789");
 }
 
 TEST_F(FileTest, ClosedHandleIsInvalid) {
@@ -310,7 +309,7 @@ TEST_F(FileTest, DeleteAndMove) {
   EXPECT_FALSE(DeleteFile(dir_ / "nodir/NONE.DAT"));
   EXPECT_EQ(LastError(), kErrorPathNotFound);
 
-  WriteText(dir_ / "TABLE.SAV", "saved");
+  qx::testing::WriteFile(dir_ / "TABLE.SAV", "saved");
   EXPECT_FALSE(MoveFile(dir_ / "TABLE.SAV", file_));
   EXPECT_EQ(LastError(), kErrorAlreadyExists);
   EXPECT_FALSE(MoveFile(dir_ / "NONE.SAV", dir_ / "OTHER.DAT"));
@@ -324,7 +323,7 @@ TEST_F(FileTest, DeleteAndMove) {
   CloseHandle(handle);
   ASSERT_TRUE(DeleteFile(file_));
   ASSERT_TRUE(MoveFile(dir_ / "TABLE.SAV", file_));
-  EXPECT_EQ(ReadText(file_), "saved");
+  EXPECT_EQ(qx::testing::ReadFile(file_), "saved");
 
   handle = OpenShared(file_);
   EXPECT_FALSE(MoveFile(file_, dir_ / "TABLE.OLD"));
@@ -333,7 +332,7 @@ TEST_F(FileTest, DeleteAndMove) {
 }
 
 TEST_F(FileTest, ReplaceIsRefusedWhileEitherFileIsOpen) {
-  WriteText(dir_ / "TABLE.NEW", "new");
+  qx::testing::WriteFile(dir_ / "TABLE.NEW", "new");
   Handle handle = OpenShared(file_);
   EXPECT_FALSE(ReplaceFile(dir_ / "TABLE.NEW", file_));
   EXPECT_EQ(LastError(), kErrorSharingViolation);
@@ -344,7 +343,7 @@ TEST_F(FileTest, ReplaceIsRefusedWhileEitherFileIsOpen) {
   CloseHandle(handle);
 
   ASSERT_TRUE(ReplaceFile(dir_ / "TABLE.NEW", file_));
-  EXPECT_EQ(ReadText(file_), "new");
+  EXPECT_EQ(qx::testing::ReadFile(file_), "new");
   EXPECT_FALSE(FileExists(dir_ / "TABLE.NEW"));
 }
 

@@ -8,7 +8,8 @@
 #include <thread>
 
 #include "platform/directories.h"
-#include "support/temp_dir.h"
+#include "support/files.h"
+#include "support/scratch_directory.h"
 
 namespace qx::platform {
 namespace {
@@ -23,7 +24,7 @@ bool AppearsWithin(const std::string& path, std::chrono::milliseconds limit) {
 }
 
 TEST(ProcessTest, StartsProgramWithArgumentsAndLeavesNoChild) {
-  qx::testing::TempDir dir;
+  qx::testing::ScratchDirectory dir;
   std::string path = dir / "a file; with $(shell) characters";
   ASSERT_TRUE(StartDetached({"touch", path}));
   EXPECT_TRUE(AppearsWithin(path, std::chrono::seconds(3)));

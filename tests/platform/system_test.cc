@@ -7,7 +7,8 @@
 #include <ctime>
 #include <string>
 
-#include "support/temp_dir.h"
+#include "support/files.h"
+#include "support/scratch_directory.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
@@ -33,7 +34,7 @@ TEST(SystemTest, SeparatorsDefaultWhereTheLocaleGivesNone) {
 // Compiles the French locale (comma decimal, narrow no-break space between thousands) into a
 // folder of the test's own, so the test does not depend on the locales installed.
 TEST(SystemTest, SeparatorsComeFromTheNamedLocale) {
-  qx::testing::TempDir dir;
+  qx::testing::ScratchDirectory dir;
   std::string command = "localedef -i fr_FR -f UTF-8 " + (dir / "fr_FR.UTF-8") + " 2>/dev/null";
   if (std::system(command.c_str()) != 0) GTEST_SKIP() << "localedef cannot build fr_FR";
   ::setenv("LOCPATH", dir.path().c_str(), 1);

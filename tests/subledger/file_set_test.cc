@@ -21,6 +21,7 @@
 #include "receivables/receivables_layout.h"
 #include "subledger/held_files.h"
 #include "support/company_fixture.h"
+#include "support/patience.h"
 #include "support/payables_company.h"
 #include "support/receivables_company.h"
 
@@ -225,7 +226,7 @@ TEST_P(FileSetTest, HeldInformationFileAtCloseIsNamedAndTheRestStillCloses) {
   files().Open();
   const Bytes info_after_open = ReadBytes(kind().info_file);
   WriteBytes(kind().buffer_file, {});
-  const auto patience = SetHeldFilePatience(std::chrono::milliseconds(200));
+  qx::testing::ScopedHeldFilePatience patience(std::chrono::milliseconds(200));
   const platform::Handle holder =
       platform::CreateFile(kind().info_file, platform::Access::kRead,
                            platform::ShareMode::kExclusive, platform::Disposition::kOpenExisting);
@@ -237,7 +238,6 @@ TEST_P(FileSetTest, HeldInformationFileAtCloseIsNamedAndTheRestStillCloses) {
     EXPECT_NE(std::string(error.what()).find(kind().info_file), std::string::npos);
   }
   platform::CloseHandle(holder);
-  SetHeldFilePatience(patience);
   EXPECT_EQ(ReadBytes(kind().buffer_file), buffer);
   for (size_t i = 0; i < kind().tables.size() - 1; ++i) {
     EXPECT_EQ(files().Table(i), nullptr) << kind().tables[i];

@@ -8,6 +8,7 @@
 
 #include "platform/file.h"
 #include "support/company_fixture.h"
+#include "support/patience.h"
 
 namespace qx::subledger {
 namespace {
@@ -33,20 +34,9 @@ class Holder {
   platform::Handle handle_;
 };
 
-// Sets the patience for the life of a test.
-class ScopedPatience {
- public:
-  explicit ScopedPatience(std::chrono::milliseconds patience)
-      : previous_(subledger::SetHeldFilePatience(patience)) {}
-  ~ScopedPatience() { subledger::SetHeldFilePatience(previous_); }
-
- private:
-  std::chrono::milliseconds previous_;
-};
-
 TEST(HeldFilesTest, GivesUpNamingTheFileWhenTheHolderStays) {
   payables::testing::CompanyDirectory directory;
-  ScopedPatience patience(200ms);
+  qx::testing::ScopedHeldFilePatience patience(200ms);
   payables::testing::WriteBytes("ARINFO.DAT", Bytes(4, 1));
   Holder holder("ARINFO.DAT");
   ASSERT_TRUE(holder.holding());
@@ -64,7 +54,7 @@ TEST(HeldFilesTest, GivesUpNamingTheFileWhenTheHolderStays) {
 
 TEST(HeldFilesTest, WaitsForAHolderThatLetsGo) {
   payables::testing::CompanyDirectory directory;
-  ScopedPatience patience(3000ms);
+  qx::testing::ScopedHeldFilePatience patience(3000ms);
   payables::testing::WriteBytes("ARINFO.DAT", Bytes(4, 1));
   Holder holder("ARINFO.DAT");
   std::thread release([&holder] {

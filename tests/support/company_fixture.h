@@ -1,6 +1,6 @@
-// Small fixture companies for the subledger tests: a scratch company directory that is the
-// current directory while a test runs, flat files written and read whole, and records added to
-// open tables with the keys a test gives.
+// Small fixture companies for the subledger tests: flat files written and read whole, and records
+// added to open tables with the keys a test gives. The company directory is a ScratchDirectory
+// entered for the test (CompanyDirectory below).
 #ifndef QX_TESTS_SUPPORT_COMPANY_FIXTURE_H_
 #define QX_TESTS_SUPPORT_COMPANY_FIXTURE_H_
 
@@ -16,34 +16,16 @@
 
 #include "datafiles/data_access.h"
 #include "isam/file_block.h"
-#include "platform/directories.h"
+#include "support/scratch_directory.h"
 
 namespace qx::payables::testing {
 
 using Bytes = std::vector<uint8_t>;
 
-// A fresh directory that is the current directory for the life of the object, then removed.
-class CompanyDirectory {
- public:
-  CompanyDirectory() : previous_(platform::CurrentDirectory()) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "qx_ledgers_XXXXXX").string();
-    path_ = mkdtemp(pattern.data());
-    platform::SetCurrentDirectory(path_);
-  }
-  ~CompanyDirectory() {
-    platform::SetCurrentDirectory(previous_);
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  CompanyDirectory(const CompanyDirectory&) = delete;
-  CompanyDirectory& operator=(const CompanyDirectory&) = delete;
-
-  // The directory, without a trailing "/".
-  const std::string& path() const { return path_; }
-
- private:
-  std::string previous_;
-  std::string path_;
+// A scratch directory that is the current directory while the test runs, as a company
+// directory is during a run.
+struct CompanyDirectory : qx::testing::ScratchDirectory {
+  CompanyDirectory() : ScratchDirectory(Enter::kYes) {}
 };
 
 // The bytes of file `name`; empty when it is missing.

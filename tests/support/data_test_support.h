@@ -17,7 +17,7 @@
 #include "datafiles/data_access.h"
 #include "isam/engine.h"
 #include "isam/lock_registry.h"
-#include "support/test_directory.h"
+#include "support/scratch_directory.h"
 
 namespace qx::testing {
 
@@ -99,7 +99,7 @@ class DataTest : public ::testing::Test {
     return ui_.Texts(common::ScriptedUserInterface::Kind::kQuestion);
   }
 
-  TestDirectory dir_;
+  ScratchDirectory dir_{ScratchDirectory::Enter::kYes};
   common::ScriptedUserInterface ui_;
   common::ScopedUserInterface scoped_ui_{&ui_};
 };

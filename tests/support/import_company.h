@@ -21,7 +21,7 @@
 #include "platform/directories.h"
 #include "receivables/receivables_files.h"
 #include "receivables/receivables_import.h"
-#include "support/app_temp_dir.h"
+#include "support/scratch_directory.h"
 
 namespace qx::app::testing {
 
@@ -96,7 +96,7 @@ class OpenedCompany {
 class ImportCompanyTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    company_ = temp_.Path() + "company";
+    company_ = temp_.path() + "/company";
     demo::DemoCompanyOptions options;
     options.year = kYear;
     demo::MakeDemoCompany(company_, options);
@@ -119,7 +119,7 @@ class ImportCompanyTest : public ::testing::Test {
     return ui_.Texts(kind);
   }
 
-  csv::TempDir temp_;
+  qx::testing::ScratchDirectory temp_;
   std::string company_;
   std::string start_directory_;
   common::ScriptedUserInterface ui_;

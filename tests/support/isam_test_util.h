@@ -22,34 +22,11 @@
 #include "isam/engine.h"
 #include "isam/engine_state.h"
 #include "isam/lock_registry.h"
+#include "support/scratch_directory.h"
 
 namespace qx::isam::testing {
 
-// A directory removed with everything in it at the end of the test. It lies in memory when the
-// system offers that (/dev/shm), so the engine's flushes cost the tests nothing.
-class ScratchDir {
- public:
-  ScratchDir() {
-    std::error_code ignored;
-    const std::filesystem::path base = std::filesystem::is_directory("/dev/shm", ignored)
-                                           ? std::filesystem::path("/dev/shm")
-                                           : std::filesystem::temp_directory_path();
-    std::string pattern = (base / "qx_isam_XXXXXX").string();
-    path_ = mkdtemp(pattern.data());
-  }
-  ~ScratchDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  ScratchDir(const ScratchDir&) = delete;
-  ScratchDir& operator=(const ScratchDir&) = delete;
-
-  // The path of `name` inside the directory.
-  std::string Path(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
+using qx::testing::ScratchDirectory;
 
 inline bool FileExists(const std::string& path) { return std::filesystem::exists(path); }
 
@@ -195,7 +172,7 @@ class EngineTest : public ::testing::Test {
     return reference;
   }
 
-  ScratchDir dir_;
+  ScratchDirectory dir_{ScratchDirectory::Place::kMemory};
   int buffers_;
   uint8_t mode_;
 };

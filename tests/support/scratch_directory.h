@@ -1,66 +1,84 @@
-// A fresh directory below the system's temporary folder for one test, removed afterwards, and
-// small helpers to put files in it and read them back byte for byte.
+// The one scratch directory of the tests: a fresh directory for one test, removed with
+// everything in it when the test ends. It can be made the current directory for its life (tables
+// are opened by plain names, as in a company directory), and it can lie in memory (/dev/shm,
+// where the system offers it) so that the engine's flushes cost the tests nothing.
 #ifndef QX_TESTS_SUPPORT_SCRATCH_DIRECTORY_H_
 #define QX_TESTS_SUPPORT_SCRATCH_DIRECTORY_H_
 
 #include <stdlib.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
+#include <string_view>
 
-namespace qx::config {
+namespace qx::testing {
 
 class ScratchDirectory {
  public:
-  ScratchDirectory() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "qxconfig-XXXXXX").string();
+  enum class Enter { kNo, kYes };    // kYes: the current directory while it lives
+  enum class Place { kDisk, kMemory };
+
+  explicit ScratchDirectory(Enter enter = Enter::kNo, Place place = Place::kDisk)
+      : previous_(std::filesystem::current_path()), entered_(enter == Enter::kYes) {
+    std::error_code ignored;
+    const std::filesystem::path base =
+        place == Place::kMemory && std::filesystem::is_directory("/dev/shm", ignored)
+            ? std::filesystem::path("/dev/shm")
+            : std::filesystem::temp_directory_path();
+    std::string pattern = (base / "qxtest-XXXXXX").string();
     path_ = mkdtemp(pattern.data()) != nullptr ? pattern : std::string();
+    if (entered_) std::filesystem::current_path(path_);
   }
+  explicit ScratchDirectory(Place place) : ScratchDirectory(Enter::kNo, place) {}
   ~ScratchDirectory() {
     std::error_code ignored;
+    if (entered_) std::filesystem::current_path(previous_, ignored);
     std::filesystem::remove_all(path_, ignored);
   }
   ScratchDirectory(const ScratchDirectory&) = delete;
   ScratchDirectory& operator=(const ScratchDirectory&) = delete;
 
+  // The directory, without a trailing "/".
   const std::string& path() const { return path_; }
-  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
 
- private:
-  std::string path_;
-};
+  // The path of `name` inside the directory.
+  std::string operator/(std::string_view name) const { return path_ + "/" + std::string(name); }
 
-inline void WriteBytes(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << bytes;
-}
-
-inline std::string ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// Makes a directory current for the life of the object, then restores the one before.
-class CurrentDirectoryGuard {
- public:
-  explicit CurrentDirectoryGuard(const std::string& directory)
-      : previous_(std::filesystem::current_path()) {
-    std::filesystem::current_path(directory);
+  // Writes `bytes` as the whole file `name`; returns its path.
+  std::string Write(std::string_view name, std::string_view bytes) const {
+    const std::string path = *this / name;
+    std::ofstream(path, std::ios::binary | std::ios::trunc)
+        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return path;
   }
-  ~CurrentDirectoryGuard() {
-    std::error_code ignored;
-    std::filesystem::current_path(previous_, ignored);
+
+  // The bytes of the file `name`; empty when it is missing.
+  std::string Read(std::string_view name) const {
+    std::ifstream in(*this / name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
-  CurrentDirectoryGuard(const CurrentDirectoryGuard&) = delete;
-  CurrentDirectoryGuard& operator=(const CurrentDirectoryGuard&) = delete;
+
+  bool Exists(std::string_view name) const { return std::filesystem::exists(*this / name); }
+
+  // Every file of the directory with its bytes, to show that nothing changed.
+  std::map<std::string, std::string> Snapshot() const {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(path_)) {
+      const std::string name = entry.path().filename().string();
+      files[name] = Read(name);
+    }
+    return files;
+  }
 
  private:
   std::filesystem::path previous_;
+  bool entered_;
+  std::string path_;
 };
 
-}  // namespace qx::config
+}  // namespace qx::testing
 
 #endif  // QX_TESTS_SUPPORT_SCRATCH_DIRECTORY_H_

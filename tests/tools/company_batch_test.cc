@@ -8,7 +8,7 @@
 #include <string>
 
 #include "common/cp874.h"
-#include "support/test_directory.h"
+#include "support/scratch_directory.h"
 
 namespace qx::company {
 namespace {
@@ -39,7 +39,7 @@ class CompanyBatchTest : public ::testing::Test {
   std::string Stdout() const { return dir_.Read("stdout"); }
   std::string Stderr() const { return dir_.Read("stderr"); }
 
-  qx::testing::TestDirectory dir_;
+  qx::testing::ScratchDirectory dir_{qx::testing::ScratchDirectory::Enter::kYes};
   std::string root_;
 };
 

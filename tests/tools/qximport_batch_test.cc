@@ -25,7 +25,7 @@ class BatchTest : public ::testing::Test {
   // Runs `program` of the build with `arguments` in the scratch folder, its settings kept there
   // too; returns its exit status.
   int Run(const std::string& program, const std::string& arguments = "") {
-    const std::string folder = temp_.Path();
+    const std::string folder = (temp_.path() + "/");
     const std::string line = "cd '" + folder + "' && APPDATA='" + folder + "appdata' TEMP='" +
                              folder + "' '" + BinDirectory() + program + "' " + arguments + " >'" +
                              folder + "stdout' 2>'" + folder + "stderr'";
@@ -35,7 +35,7 @@ class BatchTest : public ::testing::Test {
 
   std::string Stderr() const { return temp_.Read("stderr"); }
 
-  csv::TempDir temp_;
+  qx::testing::ScratchDirectory temp_;
 };
 
 TEST_F(BatchTest, DemoMakesTheCompanyAndItsSamplesOnce) {
@@ -78,13 +78,13 @@ TEST_F(BatchTest, RunOutcomesExitWithTheirStatus) {
   const Case cases[] = {
       {"--company company --ap company/samples/ap_clean.csv", 3, "Question: คุณต้องการนำเข้าข้อมูล?\n"},
       {"--company company --ap company/samples/ap_failing.csv --yes", 1,
-       "Import log: " + temp_.Path() + "company/samples/qximport_ap.log\n"},
+       "Import log: " + temp_.path() + "/company/samples/qximport_ap.log\n"},
       {"--company company --ar company/samples/ar_clean.csv --yes", 0,
        "Information: การทำงานเสร็จเรียบร้อยแล้ว\n"},
       {"--company company --ap company/samples/ap_clean.csv --yes --timings", 0, "Timing: post"},
       // Its documents are on file now.
       {"--company company --ar company/samples/ar_clean.csv --yes", 1,
-       "Import log: " + temp_.Path() + "company/samples/qximport_ar.log\n"},
+       "Import log: " + temp_.path() + "/company/samples/qximport_ar.log\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arguments);
@@ -95,12 +95,12 @@ TEST_F(BatchTest, RunOutcomesExitWithTheirStatus) {
 }
 
 TEST_F(BatchTest, DamagedTableExitsWithFour) {
-  WriteFile(temp_.Path() + "company/APFILE02.DAT", std::string(64, '\xFF'));
-  const std::string info = FileBytes(temp_.Path() + "company/APINFO.DAT");
+  WriteFile(temp_.path() + "/company/APFILE02.DAT", std::string(64, '\xFF'));
+  const std::string info = FileBytes(temp_.path() + "/company/APINFO.DAT");
 
   EXPECT_EQ(Run("qximport-batch", "--company company --ap company/samples/ap_clean.csv --yes"), 4);
   EXPECT_NE(Stderr().find("Error: "), std::string::npos);
-  EXPECT_EQ(FileBytes(temp_.Path() + "company/APINFO.DAT"), info);
+  EXPECT_EQ(FileBytes(temp_.path() + "/company/APINFO.DAT"), info);
 }
 
 }  // namespace

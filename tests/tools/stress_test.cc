@@ -11,7 +11,7 @@ namespace qx::isam {
 namespace {
 
 using testing::ReadWholeFile;
-using testing::ScratchDir;
+using testing::ScratchDirectory;
 
 std::string Report(const StressResult& result) {
   std::string text;
@@ -35,14 +35,14 @@ class StressTest : public ::testing::Test {
 
   StressOptions Options(const std::string& name) {
     StressOptions options;
-    options.table = dir_.Path(name);
+    options.table = dir_ / name;
     options.processes = 4;
     options.operations = 1000;
     options.seed = 7;
     return options;
   }
 
-  ScratchDir dir_;
+  ScratchDirectory dir_{ScratchDirectory::Place::kMemory};
 };
 
 TEST_F(StressTest, StationsChangingOneTableAtOnceLeaveAnAllowedOutcome) {
@@ -111,7 +111,7 @@ TEST_F(StressTest, AStationStoppedByADiskFailureFailsTheRun) {
 }
 
 TEST_F(StressTest, ATableOfOtherContentsIsLeftAlone) {
-  const std::string name = dir_.Path("APFILE01");
+  const std::string name = dir_ / "APFILE01";
   ASSERT_GT(InitEngine(kSingleUserMode, 8), 0);
   MakeFileBlock(name, 640, 1, testing::Keys({{10, false}}));
   ExitEngine();
