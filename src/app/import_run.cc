@@ -11,6 +11,7 @@
 #include "company/remembered_selection.h"
 #include "csv/header_check.h"
 #include "datafiles/data_access.h"
+#include "datafiles/write_batch_scope.h"
 #include "platform/directories.h"
 
 namespace qx::app {
@@ -145,13 +146,26 @@ void Validate(const ImportKind& kind, const csv::ImportGrid& grid, csv::ImportLo
   log.Close();
 }
 
+// The rows are one long run of changes: while no other station uses a table, it keeps its lock
+// from row to row and writes its changes once per batch (write_batch_scope.h). The batches end
+// before anything is shown, so that no table stays locked behind a message; an end of the
+// program leaves them to the engine's shut-down.
 void PostRows(const ImportKind& kind, const csv::ImportGrid& grid,
-              subledger::PostingReport& report) {
+              subledger::PostingReport& report, isam::WriteBatchStats* stats) {
   WaitWindow wait;
   BusyCursor busy;
-  for (int r = 1; r < grid.RowCount(); ++r) {
-    if (!kind.post_row(grid, r, report)) break;
+  datafiles::WriteBatchScope batch(kind.files->OpenTables());
+  try {
+    for (int r = 1; r < grid.RowCount(); ++r) {
+      if (!kind.post_row(grid, r, report)) break;
+    }
+  } catch (const std::exception&) {
+    batch.Close();
+    *stats = batch.stats();
+    throw;
   }
+  batch.Close();
+  *stats = batch.stats();
 }
 
 // The posting pass with its closing messages. A number cell that does not convert stops it
@@ -161,7 +175,7 @@ ImportOutcome Post(const ImportKind& kind, const csv::ImportGrid& grid, ImportRe
   subledger::PostingReport report;
   ImportOutcome outcome = ImportOutcome::kPosted;
   try {
-    Timed(&result.timings.post, [&] { PostRows(kind, grid, report); });
+    Timed(&result.timings.post, [&] { PostRows(kind, grid, report, &result.timings.batches); });
     if (report.failed_row != 0) {
       common::ShowError(subledger::RowNotAddedMessage(report.failed_row));
       outcome = ImportOutcome::kDataError;
