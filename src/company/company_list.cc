@@ -110,7 +110,7 @@ CompanyList ParseCompanyList(std::string_view content, int capacity,
                              const RememberedSelection& remembered) {
   CompanyList list;
   list.rows.resize(std::max(capacity, 0));
-  std::vector<std::string> lines = config::SplitLines(content);
+  const std::vector<std::string_view> lines = config::SplitLineViews(content);
   const size_t used = std::min(lines.size(), list.rows.size());
   for (size_t i = 0; i < used; ++i) {
     std::optional<CompanyEntry> entry = ParseCompanyLine(lines[i]);
@@ -121,8 +121,7 @@ CompanyList ParseCompanyList(std::string_view content, int capacity,
       list.remembered_row = static_cast<int>(i) + 1;
     }
   }
-  list.lines_beyond_capacity.assign(std::make_move_iterator(lines.begin() + used),
-                                    std::make_move_iterator(lines.end()));
+  list.lines_beyond_capacity.assign(lines.begin() + used, lines.end());
   list.rows_with_directory = static_cast<int>(std::count_if(
       list.rows.begin(), list.rows.end(), [](const CompanyEntry& e) { return !e.directory.empty(); }));
   list.auto_select = list.remembered_row != 0 && remembered.auto_select;

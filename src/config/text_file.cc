@@ -65,21 +65,26 @@ bool WriteBeside(const std::string& beside, const std::string& content, uint32_t
 
 }  // namespace
 
-std::vector<std::string> SplitLines(std::string_view content) {
-  std::vector<std::string> lines;
+std::vector<std::string_view> SplitLineViews(std::string_view content) {
+  std::vector<std::string_view> lines;
   size_t start = 0;
   while (start < content.size()) {
     size_t end = content.find_first_of("\r\n", start);
     if (end == std::string_view::npos) {
-      lines.emplace_back(content.substr(start));
+      lines.push_back(content.substr(start));
       break;
     }
-    lines.emplace_back(content.substr(start, end - start));
+    lines.push_back(content.substr(start, end - start));
     // A lone CR ends a line as LF does: files edited on old Macintosh-style tools still load
     // line by line instead of as one long line.
     start = end + (content.compare(end, 2, "\r\n") == 0 ? 2 : 1);
   }
   return lines;
+}
+
+std::vector<std::string> SplitLines(std::string_view content) {
+  const std::vector<std::string_view> views = SplitLineViews(content);
+  return std::vector<std::string>(views.begin(), views.end());
 }
 
 std::optional<std::string> ReadTextFile(const std::string& path, int attempts, uint32_t* error) {

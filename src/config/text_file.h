@@ -18,6 +18,8 @@ inline constexpr uint32_t kRetryOpenError = 255;
 // The lines of `content`. CR LF, LF and a lone CR each end a line; the last line needs no line
 // end. Bytes are kept as they are, NUL included.
 std::vector<std::string> SplitLines(std::string_view content);
+// The same lines as views into `content`.
+std::vector<std::string_view> SplitLineViews(std::string_view content);
 
 // The whole content of the file `path`, or nullopt when it cannot be opened or read, with the
 // Windows error number in *error when `error` is given. An open failing with kRetryOpenError is
