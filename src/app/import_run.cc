@@ -12,6 +12,7 @@
 #include "csv/header_check.h"
 #include "datafiles/data_access.h"
 #include "platform/directories.h"
+#include "subledger/posting_record.h"
 
 namespace qx::app {
 
@@ -138,30 +139,44 @@ bool HeaderAccepted(const ImportKind& kind, const csv::ImportGrid& grid) {
   return csv::HeaderPasses(grid, cells);
 }
 
-void Validate(const ImportKind& kind, const csv::ImportGrid& grid, csv::ImportLog& log) {
+// Validates the data rows from `first_row` on.
+void Validate(const ImportKind& kind, const csv::ImportGrid& grid, int first_row,
+              csv::ImportLog& log) {
   BusyCursor busy;
   const RowCheck check = kind.prepare_validation(grid);
-  for (int r = 1; r < grid.RowCount(); ++r) check(r, log);
+  for (int r = first_row; r < grid.RowCount(); ++r) check(r, log);
   log.Close();
 }
 
+// Posts the rows, the posting record written ahead of each step (inside the kinds' posting);
+// finishing an interrupted pass, the steps that took effect are passed over.
 void PostRows(const ImportKind& kind, const csv::ImportGrid& grid,
-              subledger::PostingReport& report) {
+              subledger::PostingRecord& record, subledger::PostingReport& report) {
   WaitWindow wait;
   BusyCursor busy;
   for (int r = 1; r < grid.RowCount(); ++r) {
+    record.BeginRow(r);
     if (!kind.post_row(grid, r, report)) break;
   }
+}
+
+// The posting record of a kind's import of `csv_path`: beside the log, named after it.
+std::string PostingRecordPath(const ImportKind& kind, const std::string& csv_path) {
+  std::string name = kind.log_name;
+  const size_t dot = name.rfind('.');
+  if (dot != std::string::npos) name.resize(dot);
+  return csv::LogDirectoryOf(csv_path) + "/" + name + ".pst";
 }
 
 // The posting pass with its closing messages. A number cell that does not convert stops it
 // with the conversion message; a document that cannot be added stops it with the row named.
 // Rows skipped as already on file are named last, so that none goes unmentioned.
-ImportOutcome Post(const ImportKind& kind, const csv::ImportGrid& grid, ImportResult& result) {
+ImportOutcome Post(const ImportKind& kind, const csv::ImportGrid& grid,
+                   subledger::PostingRecord& record, ImportResult& result) {
   subledger::PostingReport report;
   ImportOutcome outcome = ImportOutcome::kPosted;
   try {
-    Timed(&result.timings.post, [&] { PostRows(kind, grid, report); });
+    Timed(&result.timings.post, [&] { PostRows(kind, grid, record, report); });
     if (report.failed_row != 0) {
       common::ShowError(subledger::RowNotAddedMessage(report.failed_row));
       outcome = ImportOutcome::kDataError;
@@ -172,6 +187,8 @@ ImportOutcome Post(const ImportKind& kind, const csv::ImportGrid& grid, ImportRe
     common::ShowError(error.what());
     outcome = ImportOutcome::kStoppedAtCell;
   }
+  // The pass ended by itself: there is nothing to finish later.
+  record.Finish();
   result.skipped_rows = report.skipped_rows;
   if (!report.skipped_rows.empty()) {
     common::ShowError(subledger::SkippedRowsMessage(report.skipped_rows));
@@ -179,17 +196,43 @@ ImportOutcome Post(const ImportKind& kind, const csv::ImportGrid& grid, ImportRe
   return outcome;
 }
 
+// Looks for the posting record of an interrupted pass of this very file. One that cannot be
+// trusted is ignored with a message; one that can is offered: true when the pass is to resume.
+bool OfferResume(subledger::PostingRecord& record, bool* declined) {
+  *declined = false;
+  std::string why;
+  if (!record.Load(&why)) {
+    if (!why.empty()) common::ShowInformation(PostingRecordIgnoredMessage(why));
+    return false;
+  }
+  if (common::AskYesNo(ResumeQuestion(record.last_row_begun()))) return true;
+  *declined = true;
+  return false;
+}
+
 ImportOutcome ValidateAndPost(const ImportKind& kind, const csv::ImportGrid& grid,
                               const std::string& csv_path, ImportResult& result) {
+  uint64_t size = 0;
+  uint64_t hash = 0;
+  const bool hashed = subledger::HashFile(csv_path, &size, &hash);
+  subledger::PostingRecord record(PostingRecordPath(kind, csv_path), size, hash);
+  bool declined = false;
+  const bool resuming = hashed && OfferResume(record, &declined);
+  if (declined) return ImportOutcome::kDeclined;
+  // The rows the interrupted pass began passed validation then; they would now fail it as on
+  // file.
+  const int first_row = resuming ? record.last_row_begun() + 1 : 1;
   csv::ImportLog log(csv::LogDirectoryOf(csv_path), kind.log_name);
-  Timed(&result.timings.validate, [&] { Validate(kind, grid, log); });
+  Timed(&result.timings.validate, [&] { Validate(kind, grid, first_row, log); });
   if (log.ErrorFlag()) {
     common::ShowError(kind.refusal_message);
     common::Ui().OpenImportLog(log.Path());
     return ImportOutcome::kRefused;
   }
-  if (!common::AskYesNo(ImportQuestion())) return ImportOutcome::kDeclined;
-  return Post(kind, grid, result);
+  if (!resuming && !common::AskYesNo(ImportQuestion())) return ImportOutcome::kDeclined;
+  result.resumed = resuming;
+  record.Start(resuming);
+  return Post(kind, grid, record, result);
 }
 
 // From starting the data to ending it: everything that happens with the kind's data started.
@@ -225,6 +268,17 @@ void RunWithData(const ImportKind& kind, csv::ImportGrid& grid, const std::strin
 std::string ImportQuestion() { return common::Tis("คุณต้องการนำเข้าข้อมูล"); }
 
 std::string CompletionMessage() { return common::Tis("การทำงานเสร็จเรียบร้อยแล้ว"); }
+
+std::string ResumeQuestion(int rows_begun) {
+  return common::Tis("พบการนำเข้าแฟ้มนี้ที่หยุดไปก่อนเสร็จ (ถึงรายการที่ ") +
+         common::IntToText(rows_begun) +
+         common::Tis(" รายการ) ต้องการนำเข้าต่อจากที่หยุดไว้ โดยไม่นำเข้ารายการเดิมซ้ำ");
+}
+
+std::string PostingRecordIgnoredMessage(const std::string& why) {
+  return common::Tis("พบบันทึกการนำเข้าที่ค้างอยู่ แต่ใช้ไม่ได้ จึงไม่นำมาใช้ และจะนำเข้าแฟ้มนี้ตั้งแต่ต้น") +
+         " (posting record " + why + ")";
+}
 
 ImportResult RunImport(const ImportKind& kind, const std::string& company_directory,
                        const std::string& csv_path) {
