@@ -49,7 +49,7 @@ for kind in ap ar; do
   for ((i = 1; i <= instants; i++)); do
     rm -rf "$scratch/run"
     cp -r "$scratch/base" "$scratch/run"
-    delay=$((RANDOM % (span > 20 ? span - 10 : 10) + 5))
+    delay=$((RANDOM % (span > 20 ? span * 9 / 10 : 10) + 5))
     import "$scratch/run" "$kind" >"$scratch/first.out" 2>&1 &
     pid=$!
     sleep "$(printf '0.%03d' "$delay")"
@@ -58,7 +58,11 @@ for kind in ap ar; do
     repair=0
     "$bin/qxisam" repair "$scratch/run" >"$scratch/repair.out" 2>&1 || repair=$?
     second=0
-    (import "$scratch/run" "$kind") >"$scratch/second.out" 2>&1 || second=$?
+    : >"$scratch/second.out"
+    # An import that ended before the kill reached it left nothing to finish.
+    if [[ $killed == killed ]]; then
+      (import "$scratch/run" "$kind") >"$scratch/second.out" 2>&1 || second=$?
+    fi
     again=0
     "$bin/qxisam" repair "$scratch/run" >"$scratch/again.out" 2>&1 || again=$?
     check=0
