@@ -223,12 +223,18 @@ CompanyWindowModel::ChooseResult CompanyWindowModel::Choose() {
   common::Ui().SetBusyCursor(true);
   const bool write_selection = SelectionMustBeWritten(chosen);
   config::Configuration& config = config::Config();
+  const config::Configuration before = config;
   config.open_company_select = list_.auto_select;
   config.open_company_dir = chosen.directory;
   config.open_company_company = chosen.name;
   config.open_company_col_position = name_column_width_;
-  // A selection that could not be written ends the choice: the window stays open.
+  // A selection that could not be written ends the choice: the window stays open, and the
+  // remembered values are again those of the file, so that the next choice writes them again.
   if (write_selection && !SaveCompanySelection()) {
+    config.open_company_select = before.open_company_select;
+    config.open_company_dir = before.open_company_dir;
+    config.open_company_company = before.open_company_company;
+    config.open_company_col_position = before.open_company_col_position;
     common::Ui().SetBusyCursor(false);
     return ChooseResult::kNotChosen;
   }

@@ -204,6 +204,30 @@ TEST_F(CompanyWindowModelTest, NothingMovedStillCountsAsAChange) {
   EXPECT_EQ(List(), expected);
 }
 
+TEST_F(CompanyWindowModelTest, AResizedNameColumnIsStoredOnClosingAndShownNextTime) {
+  WriteList("A;/a\r\n");
+  // LOOKANDFEEL set: reading the settings has nothing to compute and write back.
+  const std::string settings = "LOOKANDFEEL=0\r\nOPENCOMPANY_COLPOSITION=335\r\n";
+  dir_.Write("QXACC.CFG", settings);
+  {
+    CompanyWindowModel model;
+    model.Open();
+    model.Close();
+    EXPECT_EQ(Settings(), settings);  // nothing changed: no write
+  }
+  {
+    CompanyWindowModel model;
+    model.Open();
+    model.SetNameColumnWidth(280);
+    model.Close();
+  }
+  EXPECT_NE(Settings().find("OPENCOMPANY_COLPOSITION=280\r\n"), std::string::npos);
+  EXPECT_EQ(List(), "A;/a\r\n");  // a width is no change of the list
+  CompanyWindowModel model;
+  model.Open();
+  EXPECT_EQ(model.name_column_width(), 280);
+}
+
 TEST_F(CompanyWindowModelTest, InsertAndRemoveKeepEveryEntryOfAFullList) {
   std::string full;
   for (int i = 1; i <= 90; ++i) full += "C" + std::to_string(i) + ";/c" + std::to_string(i) + "\r\n";
@@ -350,6 +374,11 @@ TEST_F(CompanyWindowModelTest, AChoiceWhoseSelectionCannotBeWrittenEndsWithoutCh
   EXPECT_NE(Errors()[0].find("The system cannot find the path specified."), std::string::npos);
   EXPECT_EQ(model.company_directory(), "");
   EXPECT_EQ(ui_.calls().back().kind, Kind::kBusyCursorOff);
+
+  // Once the file can be written, the same choice writes it: nothing counts as remembered yet.
+  fs::create_directory(root_ + "/missing");
+  ASSERT_EQ(model.Choose(), CompanyWindowModel::ChooseResult::kChosen);
+  EXPECT_NE(dir_.Read("missing/QXACC.CFG").find("OPENCOMPANY_COMPANY=Head\r\n"), std::string::npos);
 }
 
 TEST_F(CompanyWindowModelTest, ALongerListNamesItsFileInTheCaption) {
