@@ -7,6 +7,7 @@ packages=(
   g++ cmake ninja-build pkg-config
   libgtest-dev libgmock-dev   # tests
   libsqlite3-dev              # the side-by-side benchmark only
+  libbenchmark-dev valgrind   # the micro-benchmarks and their instruction counts
 )
 
 missing=()

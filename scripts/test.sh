@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the normal and the sanitizer flavour, and runs every test in
-# both. Exits non-zero when anything fails.
+# Installs what is missing, checks the layering of src/, builds the normal and the sanitizer
+# flavour, and runs every test in both. Exits non-zero when anything fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/install-deps.sh
+echo "== layering"
+bash scripts/check-layering.sh
 for flavour in release asan; do
   echo "== $flavour build"
   bash scripts/build.sh "$flavour"

@@ -5,6 +5,10 @@
 # the number of times it was called.
 set -euo pipefail
 binary=${1:?usage: callgrind.sh path/to/bench_numbers}
+if ! command -v valgrind >/dev/null; then
+  echo "valgrind is not installed (bash scripts/install-deps.sh installs it)" >&2
+  exit 2
+fi
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 

@@ -13,9 +13,11 @@
 #include "datafiles/flat_file.h"
 #include "isam/engine.h"
 #include "ledger/ledger_files.h"
+#include "payables/payables_columns.h"
 #include "payables/payables_files.h"
 #include "payables/payables_layout.h"
 #include "platform/directories.h"
+#include "receivables/receivables_columns.h"
 #include "receivables/receivables_files.h"
 #include "receivables/receivables_layout.h"
 
@@ -25,8 +27,8 @@ namespace {
 
 using Row = std::vector<std::string>;  // cells in UTF-8, converted when the file is written
 
-constexpr int kPayablesColumns = 20;
-constexpr int kReceivablesColumns = 22;
+constexpr int kPayablesColumns = payables::column::kFurtherAmount + 1;
+constexpr int kReceivablesColumns = receivables::column::kFurtherAmount + 1;
 
 // The headings of the demo's files; the import checks only columns 2, 8 and 11 (payables) and
 // 4, 8 and 11 (receivables).
@@ -100,68 +102,67 @@ std::string Cents(uint64_t cents) {
   return text;
 }
 
-// Payables row cells: date, kind, creditor, number, credit days, account, amount, discount, VAT.
 Row PayablesRow(const std::string& date, const char* kind, const std::string& creditor,
                 const std::string& number, const std::string& amount) {
   Row row(kPayablesColumns);
-  row[0] = date;
-  row[1] = kind;
-  row[2] = creditor;
-  row[3] = number;
-  row[4] = "30";
-  row[5] = "5100";
-  row[6] = amount;
-  row[8] = "7%";
-  row[11] = "TX-" + number;
-  row[12] = date;
+  row[payables::column::kDate] = date;
+  row[payables::column::kKind] = kind;
+  row[payables::column::kCreditor] = creditor;
+  row[payables::column::kDocumentNumber] = number;
+  row[payables::column::kCreditDays] = "30";
+  row[payables::column::kAccount] = "5100";
+  row[payables::column::kAmount] = amount;
+  row[payables::column::kVat] = "7%";
+  row[payables::column::kTaxSequenceNumber] = "TX-" + number;
+  row[payables::column::kTaxDate] = date;
   return row;
 }
 
 void SetCheque(Row& row, const std::string& number, const char* bank, const std::string& date) {
-  row[13] = number;
-  row[14] = bank;
-  row[15] = date;
+  row[payables::column::kChequeNumber] = number;
+  row[payables::column::kChequeBank] = bank;
+  row[payables::column::kChequeDate] = date;
 }
 
 void SetOtherPayment(Row& row, const char* account, const char* description,
                      const std::string& date) {
-  row[16] = account;
-  row[17] = description;
-  row[18] = date;
+  row[payables::column::kPaymentAccount] = account;
+  row[payables::column::kPaymentDescription] = description;
+  row[payables::column::kPaymentDate] = date;
 }
 
 Row ReceivablesRow(const std::string& date, const char* kind, const std::string& number,
                    const std::string& customer, const std::string& amount) {
   Row row(kReceivablesColumns);
-  row[0] = date;
-  row[1] = kind;
-  row[2] = number;
-  row[3] = "30";
-  row[4] = customer;
-  row[5] = "4100";
-  row[6] = amount;
-  row[8] = "7%";
+  row[receivables::column::kDate] = date;
+  row[receivables::column::kKind] = kind;
+  row[receivables::column::kDocumentNumber] = number;
+  row[receivables::column::kCreditDays] = "30";
+  row[receivables::column::kCustomer] = customer;
+  row[receivables::column::kAccount] = "4100";
+  row[receivables::column::kAmount] = amount;
+  row[receivables::column::kVat] = "7%";
   return row;
 }
 
 void SetReceivedCheque(Row& row, const char* bank, const std::string& number,
                        const std::string& date) {
-  row[12] = bank;
-  row[13] = number;
-  row[14] = date;
+  row[receivables::column::kChequeBank] = bank;
+  row[receivables::column::kChequeNumber] = number;
+  row[receivables::column::kChequeDate] = date;
 }
 
 void SetCard(Row& row, const std::string& number, const char* detail, const char* expiry) {
-  row[15] = number;
-  row[16] = detail;
-  row[17] = expiry;
+  row[receivables::column::kCardNumber] = number;
+  row[receivables::column::kCardDetail] = detail;
+  row[receivables::column::kCardExpiry] = expiry;
 }
 
 void SetReceivedOther(Row& row, const char* description, const char* account,
                       const std::string& date) {
-  row[18] = description;
-  row[19] = account;
-  row[20] = date;
+  row[receivables::column::kPaymentDescription] = description;
+  row[receivables::column::kPaymentAccount] = account;
+  row[receivables::column::kPaymentDate] = date;
 }
 
 // The dates and amounts of generated rows, the same for the same seed.
@@ -465,7 +466,7 @@ void MakePayablesSide(const std::string& year) {
   payables::Payables().Open();
   for (const DemoEntry& account : DemoAccounts()) {
     AddEntry(ledger::Ledger().accounts, ledger::kAccountLength, account, AccountKey,
-             ledger::kAccountKeyCount);
+             ledger::Glfile01().KeyCount());
   }
   for (const DemoEntry& creditor : DemoCreditors()) {
     AddEntry(payables::Payables().Table(payables::kCreditors), payables::kCreditorRecordLength, creditor, PartyKey,

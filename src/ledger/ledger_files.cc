@@ -22,10 +22,10 @@ std::vector<FlatRecord> ZeroSlots(size_t count, size_t length) {
 
 FlatRecord InventoryInfoDefaults() {
   FlatRecord record(kInventoryInfoLength, 0);
-  record[474] = 1;
-  record[475] = 1;
-  record[485] = 1;
-  record[kStockOptionOffset] = 2;
+  inventory_info::kOption474.Store(record, 1);
+  inventory_info::kOption475.Store(record, 1);
+  inventory_info::kOption485.Store(record, 1);
+  inventory_info::kStockOption.Store(record, 2);
   return record;
 }
 
@@ -42,12 +42,10 @@ LedgerFiles& Ledger() {
   return files;
 }
 
-isam::KeyBlock AccountKeyBlock() {
-  isam::KeyBlock block{};
-  block[0] = 10;  // account code
-  block[2] = 11;
-  block[4] = 21;
-  return block;
+const datafiles::TableDefinition& Glfile01() {
+  static const datafiles::TableDefinition kTable{
+      "GLFILE01", kAccountLength, {{10, false}, {11, false}, {21, false}}};
+  return kTable;
 }
 
 void OpenLedgerInfo() {
@@ -58,8 +56,9 @@ void OpenLedgerInfo() {
 }
 
 void OpenAccounts() {
-  datafiles::OpenDataFile(&Ledger().accounts, kAccountsTable, kAccountLength, kAccountKeyCount,
-                          AccountKeyBlock());
+  const datafiles::TableDefinition& table = Glfile01();
+  datafiles::OpenDataFile(&Ledger().accounts, table.name, table.record_length, table.KeyCount(),
+                          table.KeyBlock());
   if (!datafiles::DataOk) datafiles::EndProgramFromData(datafiles::kExitFatalDataError);
 }
 
@@ -75,8 +74,8 @@ void OpenInventoryInfo() {
       datafiles::ReadFlatFile(kInventoryInfoFile, kInventoryInfoLength);
   FlatRecord record = InventoryInfoDefaults();
   if (!contents.records.empty()) record = contents.records.front();
-  if (record[kStockOptionOffset] == 0) {
-    record[kStockOptionOffset] = 2;
+  if (inventory_info::kStockOption.Load(record) == 0) {
+    inventory_info::kStockOption.Store(record, 2);
     // Only record 1 is the settings record; any after it are written back as they were.
     contents.records.front() = record;
     datafiles::WriteFlatFile(kInventoryInfoFile, kInventoryInfoLength, contents.records);

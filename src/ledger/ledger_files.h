@@ -38,24 +38,31 @@
 #include <string_view>
 
 #include "datafiles/flat_file.h"
+#include "datafiles/record_fields.h"
+#include "datafiles/table_definition.h"
 #include "isam/file_block.h"
 
 namespace qx::ledger {
 
 inline constexpr char kLedgerInfoFile[] = "GLINFO.DAT";
 inline constexpr size_t kLedgerInfoLength = 3259;
-inline constexpr char kAccountsTable[] = "GLFILE01";
 inline constexpr int32_t kAccountLength = 1398;
-inline constexpr int kAccountKeyCount = 3;
 inline constexpr char kBooksFile[] = "GLBOOK.DAT";
 inline constexpr size_t kBookLength = 270;
 inline constexpr size_t kBookSlots = 30;
 inline constexpr char kInventoryInfoFile[] = "ICINFO.DAT";
 inline constexpr size_t kInventoryInfoLength = 1499;
-inline constexpr size_t kStockOptionOffset = 482;
 inline constexpr char kStoresFile[] = "ICSUBW.DAT";
 inline constexpr size_t kStoreLength = 141;
 inline constexpr size_t kStoreSlots = 150;
+
+// The ICINFO.DAT fields the imports set.
+namespace inventory_info {
+inline constexpr datafiles::ByteField kOption474{474};
+inline constexpr datafiles::ByteField kOption475{475};
+inline constexpr datafiles::ByteField kStockOption{482};
+inline constexpr datafiles::ByteField kOption485{485};
+}  // namespace inventory_info
 
 // What a run holds of the five files between their open steps and the close.
 struct LedgerFiles {
@@ -70,8 +77,8 @@ struct LedgerFiles {
 // The run's ledger files.
 LedgerFiles& Ledger();
 
-// The key-descriptor block of GLFILE01.
-isam::KeyBlock AccountKeyBlock();
+// GLFILE01, the chart of accounts.
+const datafiles::TableDefinition& Glfile01();
 
 // Reads GLINFO.DAT's record, creating the file empty when it is missing.
 void OpenLedgerInfo();

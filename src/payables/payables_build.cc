@@ -15,27 +15,27 @@ namespace f = transaction;
 void FillKindFields(const csv::ImportGrid& grid, int r, PayablesTransaction& t) {
   const uint8_t kind = f::kKind.Load(t);
   const std::string date = f::kDocumentDate.Load(t);
-  f::kDueDate.Store(t, kind == kOnCredit ? common::DateKey(grid.Cell(10, r)) : date);
+  f::kDueDate.Store(t, kind == kOnCredit ? common::DateKey(grid.Cell(column::kDueDate, r)) : date);
   if (kind == kCheque) {
-    f::kChequeNumber.Store(t, grid.Cell(13, r));
-    f::kChequeBank.Store(t, grid.Cell(14, r));
-    f::kChequeDate.Store(t, common::DateKey(grid.Cell(15, r)));
+    f::kChequeNumber.Store(t, grid.Cell(column::kChequeNumber, r));
+    f::kChequeBank.Store(t, grid.Cell(column::kChequeBank, r));
+    f::kChequeDate.Store(t, common::DateKey(grid.Cell(column::kChequeDate, r)));
   } else if (kind == kOther) {
-    f::kPaymentAccountCode.Store(t, grid.Cell(16, r));
-    f::kPaymentDescription.Store(t, grid.Cell(17, r));
-    f::kPaymentDate.Store(t, common::DateKey(grid.Cell(18, r)));
+    f::kPaymentAccountCode.Store(t, grid.Cell(column::kPaymentAccount, r));
+    f::kPaymentDescription.Store(t, grid.Cell(column::kPaymentDescription, r));
+    f::kPaymentDate.Store(t, common::DateKey(grid.Cell(column::kPaymentDate, r)));
   }
 }
 
 void FillAmounts(const csv::ImportGrid& grid, int r, PayablesTransaction& t) {
-  const long double amount = csv::CellAmount(grid, kAmountColumn, r);
+  const long double amount = csv::CellAmount(grid, column::kAmount, r);
   f::kAmount.Store(t, amount);
-  f::kDiscountText.Store(t, grid.Cell(7, r));
+  f::kDiscountText.Store(t, grid.Cell(column::kDiscount, r));
   const long double net = common::SubtractAmountOrPercent(f::kDiscountText.Load(t), amount);
   f::kNetAmount.Store(t, net);
-  f::kVatText.Store(t, grid.Cell(8, r));
-  f::kCreditDays.Store(t, datafiles::CreditDaysByte(csv::CellInteger(grid, kCreditDaysColumn, r)));
-  f::kFurtherAmount.Store(t, csv::CellAmount(grid, kFurtherAmountColumn, r));
+  f::kVatText.Store(t, grid.Cell(column::kVat, r));
+  f::kCreditDays.Store(t, datafiles::CreditDaysByte(csv::CellInteger(grid, column::kCreditDays, r)));
+  f::kFurtherAmount.Store(t, csv::CellAmount(grid, column::kFurtherAmount, r));
   const bool paid = f::kKind.Load(t) != kOnCredit;
   f::kSettledAmount.Store(t, paid ? common::AddAmountOrPercent(TransactionVatText(t), net) : 0);
 }
@@ -58,17 +58,17 @@ uint8_t PayablesKindOf(std::string_view kind_cell) {
 
 PayablesTransaction BuildPayablesTransaction(const csv::ImportGrid& grid, int r) {
   PayablesTransaction t{};
-  const uint8_t kind = PayablesKindOf(grid.Cell(1, r));
+  const uint8_t kind = PayablesKindOf(grid.Cell(column::kKind, r));
   f::kKind.Store(t, kind);
   f::kCreditFlag.Store(t, kind == kOnCredit ? "1" : "0");
   f::kOrigin.Store(t, 3);
-  f::kDocumentDate.Store(t, common::DateKey(grid.Cell(0, r)));
-  f::kDocumentNumber.Store(t, grid.Cell(3, r));
-  f::kCreditorCode.Store(t, grid.Cell(2, r));
-  f::kAccountCode.Store(t, grid.Cell(5, r));
-  f::kRemark.Store(t, grid.Cell(9, r));
-  f::kTaxSequenceNumber.Store(t, grid.Cell(11, r));
-  f::kTaxDate.Store(t, common::DateKey(grid.Cell(12, r)));
+  f::kDocumentDate.Store(t, common::DateKey(grid.Cell(column::kDate, r)));
+  f::kDocumentNumber.Store(t, grid.Cell(column::kDocumentNumber, r));
+  f::kCreditorCode.Store(t, grid.Cell(column::kCreditor, r));
+  f::kAccountCode.Store(t, grid.Cell(column::kAccount, r));
+  f::kRemark.Store(t, grid.Cell(column::kRemark, r));
+  f::kTaxSequenceNumber.Store(t, grid.Cell(column::kTaxSequenceNumber, r));
+  f::kTaxDate.Store(t, common::DateKey(grid.Cell(column::kTaxDate, r)));
   FillKindFields(grid, r, t);
   FillAmounts(grid, r, t);
   return t;
@@ -105,8 +105,8 @@ PayablesPayment BuildPaymentRecord(const PayablesTransaction& t) {
 }
 
 std::string PayablesRowKey(const csv::ImportGrid& grid, int r) {
-  std::string key = datafiles::PadText(grid.Cell(2, r), 10);
-  key += datafiles::Cut(grid.Cell(3, r), 30);
+  std::string key = datafiles::PadText(grid.Cell(column::kCreditor, r), 10);
+  key += datafiles::Cut(grid.Cell(column::kDocumentNumber, r), 30);
   return key;
 }
 

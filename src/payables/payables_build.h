@@ -2,10 +2,7 @@
 // for a purchase paid at once, its payment (PayablesPayment). Layouts in payables_layout.h.
 //
 // Row kinds (column 1, the whole cell one upper-case letter): "A" on credit (1), "C" cash (4),
-// "H" cheque (5), "X" other payment (6). Columns: 0 date, 2 creditor, 3 document number,
-// 4 credit days, 5 account, 6 amount, 7 discount, 8 VAT, 9 remark, 10 due date, 11 tax sequence
-// number, 12 tax date, 13-15 cheque number, bank and date, 16-18 payment account, description
-// and date, 19 further amount.
+// "H" cheque (5), "X" other payment (6). The columns are named in payables_columns.h.
 #ifndef QX_PAYABLES_PAYABLES_BUILD_H_
 #define QX_PAYABLES_PAYABLES_BUILD_H_
 
@@ -14,14 +11,10 @@
 #include <string_view>
 
 #include "csv/import_grid.h"
+#include "payables/payables_columns.h"
 #include "payables/payables_layout.h"
 
 namespace qx::payables {
-
-// The columns the posting reads as numbers.
-inline constexpr int kCreditDaysColumn = 4;
-inline constexpr int kAmountColumn = 6;
-inline constexpr int kFurtherAmountColumn = 19;
 
 // The stored document kind of a kind cell, from its first character: "A" 1, "C" 4, "H" 5,
 // "X" 6, anything else (or an empty cell) 1.

@@ -4,6 +4,7 @@
 
 #include "common/cp874.h"
 #include "csv/import_log.h"
+#include "payables/payables_columns.h"
 #include "payables/payables_files.h"
 #include "payables/payables_posting.h"
 #include "payables/payables_validation.h"
@@ -17,7 +18,9 @@ subledger::ImportKind MakePayablesImport() {
   subledger::ImportKind kind;
   kind.files = &Payables();
   kind.missing_info_message = Tis("ไม่พบแฟ้มข้อมูลของโปรแกรมเจ้าหนี้และค่าใช้จ่าย");
-  kind.header = {{2, Tis("รหัสเจ้าหนี้")}, {8, Tis("ภาษีซื้อ")}, {11, Tis("เลขที่จัดลำดับภาษี")}};
+  kind.header = {{column::kCreditor, Tis("รหัสเจ้าหนี้")},
+                 {column::kVat, Tis("ภาษีซื้อ")},
+                 {column::kTaxSequenceNumber, Tis("เลขที่จัดลำดับภาษี")}};
   kind.log_name = csv::kPayablesLogName;
   kind.refusal_message = Tis("ไม่สามารถนำเข้าได้. โปรดดูรายละเอียดใน ") + csv::kPayablesLogName;
   kind.prepare_validation = [](const csv::ImportGrid& grid) -> subledger::RowCheck {

@@ -8,6 +8,7 @@
 #include "datafiles/data_access.h"
 #include "ledger/ledger_files.h"
 #include "payables/payables_build.h"
+#include "payables/payables_columns.h"
 #include "payables/payables_files.h"
 #include "payables/payables_layout.h"
 #include "subledger/number_cells.h"
@@ -38,9 +39,9 @@ const Messages& Text() {
 }
 
 constexpr subledger::NumberColumn kNumberColumns[] = {
-    {kCreditDaysColumn, subledger::NumberCellKind::kCreditDays},
-    {kAmountColumn, subledger::NumberCellKind::kAmount},
-    {kFurtherAmountColumn, subledger::NumberCellKind::kAmount},
+    {column::kCreditDays, subledger::NumberCellKind::kCreditDays},
+    {column::kAmount, subledger::NumberCellKind::kAmount},
+    {column::kFurtherAmount, subledger::NumberCellKind::kAmount},
 };
 
 bool IsKind(std::string_view cell) {
@@ -58,47 +59,47 @@ PayablesValidation::PayablesValidation(const csv::ImportGrid& grid)
 
 std::string PayablesValidation::PeriodAndKindMessages(int r) const {
   std::string messages;
-  if (!subledger::InOpenPeriod(year_start_, first_open_period_, grid_.Cell(0, r)))
+  if (!subledger::InOpenPeriod(year_start_, first_open_period_, grid_.Cell(column::kDate, r)))
     messages += Text().period;
-  if (!IsKind(grid_.Cell(1, r))) messages += subledger::CellMessage(Text().kind, grid_.Cell(1, r));
+  if (!IsKind(grid_.Cell(column::kKind, r))) messages += subledger::CellMessage(Text().kind, grid_.Cell(column::kKind, r));
   return messages;
 }
 
 std::string PayablesValidation::FileMessages(int r) const {
   const subledger::FileSet& files = Payables();
   std::string messages;
-  if (!subledger::KeyOnFile(files.Table(kCreditors), 1, grid_.Cell(2, r))) {
-    messages += subledger::CellMessage(Text().creditor, grid_.Cell(2, r));
+  if (!subledger::KeyOnFile(files.Table(kCreditors), 1, grid_.Cell(column::kCreditor, r))) {
+    messages += subledger::CellMessage(Text().creditor, grid_.Cell(column::kCreditor, r));
   }
   const std::string key = PayablesRowKey(grid_, r);
   if (subledger::KeyOnFile(files.Table(kTransactions), 3, key) ||
       subledger::KeyOnFile(files.Table(kPurchaseOrders), 1, key) || row_keys_.SharedByRows(key)) {
     messages += Text().duplicate;
   }
-  if (!ledger::AccountExists(grid_.Cell(5, r))) {
-    messages += subledger::CellMessage(Text().account, grid_.Cell(5, r));
+  if (!ledger::AccountExists(grid_.Cell(column::kAccount, r))) {
+    messages += subledger::CellMessage(Text().account, grid_.Cell(column::kAccount, r));
   }
-  if (subledger::AnyInvalidDate(grid_, r, {0, 10, 15, 18})) messages += Text().date_format;
+  if (subledger::AnyInvalidDate(grid_, r, {column::kDate, column::kDueDate, column::kChequeDate, column::kPaymentDate})) messages += Text().date_format;
   return messages;
 }
 
 std::string PayablesValidation::PaymentMessages(int r) const {
-  const char kind = subledger::KindLetter(grid_.Cell(1, r));
+  const char kind = subledger::KindLetter(grid_.Cell(column::kKind, r));
   std::string messages;
   if (kind == 'H') {
-    if (subledger::AnyEmpty(grid_, r, {13, 14, 15})) messages += Text().cheque_data;
+    if (subledger::AnyEmpty(grid_, r, {column::kChequeNumber, column::kChequeBank, column::kChequeDate})) messages += Text().cheque_data;
     if (subledger::DateTooEarly(grid_, r, 15, earliest_payment_key_))
       messages += Text().cheque_date;
   } else if (kind == 'X') {
-    const std::string_view account = grid_.Cell(16, r);
-    if (subledger::AnyEmpty(grid_, r, {16, 18})) messages += Text().other_data;
+    const std::string_view account = grid_.Cell(column::kPaymentAccount, r);
+    if (subledger::AnyEmpty(grid_, r, {column::kPaymentAccount, column::kPaymentDate})) messages += Text().other_data;
     if (!account.empty() && !ledger::AccountExists(account)) {
       messages += subledger::CellMessage(Text().other_account, account);
     }
     if (subledger::DateTooEarly(grid_, r, 18, earliest_payment_key_)) {
       messages += Text().payment_too_early;
-    } else if (!grid_.Cell(18, r).empty() &&
-               common::DateKey(grid_.Cell(18, r)) > common::DateKey(grid_.Cell(0, r))) {
+    } else if (!grid_.Cell(column::kPaymentDate, r).empty() &&
+               common::DateKey(grid_.Cell(column::kPaymentDate, r)) > common::DateKey(grid_.Cell(column::kDate, r))) {
       messages += Text().payment_too_late;
     }
   }

@@ -15,32 +15,32 @@ namespace f = transaction;
 void FillKindFields(const csv::ImportGrid& grid, int r, ReceivablesTransaction& t) {
   const uint8_t kind = f::kKind.Load(t);
   const std::string date = f::kDocumentDate.Load(t);
-  f::kDueDate.Store(t, kind == kInvoice ? common::DateKey(grid.Cell(9, r)) : date);
+  f::kDueDate.Store(t, kind == kInvoice ? common::DateKey(grid.Cell(column::kDueDate, r)) : date);
   if (kind == kCheque) {
-    f::kPaymentDetail.Store(t, grid.Cell(12, r));
-    f::kNumber.Store(t, grid.Cell(13, r));
-    f::kPaymentDate.Store(t, common::DateKey(grid.Cell(14, r)));
+    f::kPaymentDetail.Store(t, grid.Cell(column::kChequeBank, r));
+    f::kNumber.Store(t, grid.Cell(column::kChequeNumber, r));
+    f::kPaymentDate.Store(t, common::DateKey(grid.Cell(column::kChequeDate, r)));
   } else if (kind == kCreditCard) {
-    f::kPaymentDetail.Store(t, grid.Cell(16, r));
-    f::kNumber.Store(t, grid.Cell(15, r));
+    f::kPaymentDetail.Store(t, grid.Cell(column::kCardDetail, r));
+    f::kNumber.Store(t, grid.Cell(column::kCardNumber, r));
     f::kPaymentDate.Store(t, date);
-    f::kCardExpiryKey.Store(t, CardExpiryKey(grid.Cell(17, r)));
+    f::kCardExpiryKey.Store(t, CardExpiryKey(grid.Cell(column::kCardExpiry, r)));
   } else if (kind == kOther) {
-    f::kPaymentDetail.Store(t, grid.Cell(18, r));
-    f::kPaymentDate.Store(t, common::DateKey(grid.Cell(20, r)));
-    f::kOtherPaymentAccount.Store(t, grid.Cell(19, r));
+    f::kPaymentDetail.Store(t, grid.Cell(column::kPaymentDescription, r));
+    f::kPaymentDate.Store(t, common::DateKey(grid.Cell(column::kPaymentDate, r)));
+    f::kOtherPaymentAccount.Store(t, grid.Cell(column::kPaymentAccount, r));
   }
 }
 
 void FillAmounts(const csv::ImportGrid& grid, int r, ReceivablesTransaction& t) {
-  const long double gross = csv::CellAmount(grid, kGrossAmountColumn, r);
+  const long double gross = csv::CellAmount(grid, column::kAmount, r);
   f::kGrossAmount.Store(t, gross);
-  f::kDiscountText.Store(t, grid.Cell(7, r));
+  f::kDiscountText.Store(t, grid.Cell(column::kDiscount, r));
   const long double net = common::SubtractAmountOrPercent(f::kDiscountText.Load(t), gross);
   f::kNetAmount.Store(t, net);
-  f::kVatText.Store(t, grid.Cell(8, r));
-  f::kCreditDays.Store(t, datafiles::CreditDaysByte(csv::CellInteger(grid, kCreditDaysColumn, r)));
-  f::kColumn21Amount.Store(t, csv::CellAmount(grid, kFurtherAmountColumn, r));
+  f::kVatText.Store(t, grid.Cell(column::kVat, r));
+  f::kCreditDays.Store(t, datafiles::CreditDaysByte(csv::CellInteger(grid, column::kCreditDays, r)));
+  f::kColumn21Amount.Store(t, csv::CellAmount(grid, column::kFurtherAmount, r));
   const bool paid = f::kKind.Load(t) != kInvoice;
   f::kSettledAmount.Store(t, paid ? common::AddAmountOrPercent(TransactionVatText(t), net) : 0);
 }
@@ -75,16 +75,16 @@ std::string CardExpiryKey(std::string_view text) {
 
 ReceivablesTransaction BuildReceivablesTransaction(const csv::ImportGrid& grid, int r) {
   ReceivablesTransaction t{};
-  const uint8_t kind = ReceivablesKindOf(grid.Cell(1, r));
+  const uint8_t kind = ReceivablesKindOf(grid.Cell(column::kKind, r));
   f::kKind.Store(t, kind);
   f::kCreditFlag.Store(t, kind == kInvoice ? "1" : "0");
   f::kOrigin.Store(t, 4);
-  f::kDocumentDate.Store(t, common::DateKey(grid.Cell(0, r)));
-  f::kDocumentNumber.Store(t, grid.Cell(2, r));
-  f::kCustomerCode.Store(t, grid.Cell(4, r));
-  f::kAccountCode.Store(t, grid.Cell(5, r));
-  f::kColumn10Code.Store(t, grid.Cell(10, r));
-  f::kRemark.Store(t, grid.Cell(11, r));
+  f::kDocumentDate.Store(t, common::DateKey(grid.Cell(column::kDate, r)));
+  f::kDocumentNumber.Store(t, grid.Cell(column::kDocumentNumber, r));
+  f::kCustomerCode.Store(t, grid.Cell(column::kCustomer, r));
+  f::kAccountCode.Store(t, grid.Cell(column::kAccount, r));
+  f::kColumn10Code.Store(t, grid.Cell(column::kCode, r));
+  f::kRemark.Store(t, grid.Cell(column::kRemark, r));
   FillKindFields(grid, r, t);
   FillAmounts(grid, r, t);
   return t;
@@ -119,7 +119,7 @@ ReceivablesReceipt BuildReceiptRecord(const ReceivablesTransaction& t) {
 }
 
 std::string ReceivablesRowKey(const csv::ImportGrid& grid, int r) {
-  return std::string(datafiles::Cut(grid.Cell(2, r), 30));
+  return std::string(datafiles::Cut(grid.Cell(column::kDocumentNumber, r), 30));
 }
 
 }  // namespace qx::receivables

@@ -3,10 +3,8 @@
 // receivables_layout.h.
 //
 // Row kinds (column 1, the whole cell one upper-case letter): "I" invoice on credit (1), "C" cash
-// (4), "H" cheque (5), "T" credit card (6), "X" other payment (7). Columns: 0 date, 2 document
-// number, 3 credit days, 4 customer, 5 account, 6 gross amount, 7 discount, 8 VAT, 9 due date,
-// 10 code, 11 remark, 12-14 cheque bank, number and date, 15-17 card number, detail and expiry,
-// 18-20 payment description, account and date, 21 further amount.
+// (4), "H" cheque (5), "T" credit card (6), "X" other payment (7). The columns are named in
+// receivables_columns.h.
 #ifndef QX_RECEIVABLES_RECEIVABLES_BUILD_H_
 #define QX_RECEIVABLES_RECEIVABLES_BUILD_H_
 
@@ -15,14 +13,10 @@
 #include <string_view>
 
 #include "csv/import_grid.h"
+#include "receivables/receivables_columns.h"
 #include "receivables/receivables_layout.h"
 
 namespace qx::receivables {
-
-// The columns the posting reads as numbers.
-inline constexpr int kCreditDaysColumn = 3;
-inline constexpr int kGrossAmountColumn = 6;
-inline constexpr int kFurtherAmountColumn = 21;
 
 // The stored document kind of a kind cell, from its first character: "I" 1, "C" 4, "H" 5,
 // "T" 6, "X" 7, anything else (or an empty cell) 1.

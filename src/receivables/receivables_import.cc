@@ -4,6 +4,7 @@
 
 #include "common/cp874.h"
 #include "csv/import_log.h"
+#include "receivables/receivables_columns.h"
 #include "receivables/receivables_files.h"
 #include "receivables/receivables_posting.h"
 #include "receivables/receivables_validation.h"
@@ -17,8 +18,10 @@ subledger::ImportKind MakeReceivablesImport() {
   subledger::ImportKind kind;
   kind.files = &Receivables();
   kind.missing_info_message = Tis("ไม่พบแฟ้มข้อมูลของโปรแกรมลูกหนี้และรายได้");
-  kind.minimum_columns = 21;
-  kind.header = {{4, Tis("รหัสลูกค้า")}, {8, Tis("ภาษีขาย")}, {11, Tis("หมายเหตุ")}};
+  kind.minimum_columns = column::kMinimumCount;
+  kind.header = {{column::kCustomer, Tis("รหัสลูกค้า")},
+                 {column::kVat, Tis("ภาษีขาย")},
+                 {column::kRemark, Tis("หมายเหตุ")}};
   kind.log_name = csv::kReceivablesLogName;
   kind.refusal_message = Tis("ไม่สามารถนำเข้าได้. โปรดดูรายละเอียดใน ") + csv::kReceivablesLogName;
   kind.prepare_validation = [](const csv::ImportGrid& grid) -> subledger::RowCheck {

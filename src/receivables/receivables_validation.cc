@@ -7,6 +7,7 @@
 #include "common/numbers.h"
 #include "ledger/ledger_files.h"
 #include "receivables/receivables_build.h"
+#include "receivables/receivables_columns.h"
 #include "receivables/receivables_files.h"
 #include "receivables/receivables_layout.h"
 #include "subledger/number_cells.h"
@@ -45,9 +46,9 @@ const Messages& Text() {
 }
 
 constexpr subledger::NumberColumn kNumberColumns[] = {
-    {kCreditDaysColumn, subledger::NumberCellKind::kCreditDays},
-    {kGrossAmountColumn, subledger::NumberCellKind::kAmount},
-    {kFurtherAmountColumn, subledger::NumberCellKind::kAmount},
+    {column::kCreditDays, subledger::NumberCellKind::kCreditDays},
+    {column::kAmount, subledger::NumberCellKind::kAmount},
+    {column::kFurtherAmount, subledger::NumberCellKind::kAmount},
 };
 
 bool IsKind(std::string_view cell) {
@@ -73,34 +74,34 @@ ReceivablesValidation::ReceivablesValidation(const csv::ImportGrid& grid)
 std::string ReceivablesValidation::DocumentMessages(int r) const {
   const subledger::FileSet& files = Receivables();
   std::string messages;
-  if (!subledger::InOpenPeriod(year_start_, first_open_period_, grid_.Cell(0, r))) {
+  if (!subledger::InOpenPeriod(year_start_, first_open_period_, grid_.Cell(column::kDate, r))) {
     messages += Text().period;
   }
-  if (!IsKind(grid_.Cell(1, r))) messages += CellMessage(Text().kind, grid_.Cell(1, r));
+  if (!IsKind(grid_.Cell(column::kKind, r))) messages += CellMessage(Text().kind, grid_.Cell(column::kKind, r));
   const std::string key = ReceivablesRowKey(grid_, r);
   if (KeyOnFile(files.Table(kTransactions), 3, key) || KeyOnFile(files.Table(kBilling), 1, key) ||
       row_keys_.SharedByRows(key)) {
     messages += Text().duplicate;
   }
-  if (!KeyOnFile(files.Table(kCustomers), 1, grid_.Cell(4, r))) {
-    messages += CellMessage(Text().customer, grid_.Cell(4, r));
+  if (!KeyOnFile(files.Table(kCustomers), 1, grid_.Cell(column::kCustomer, r))) {
+    messages += CellMessage(Text().customer, grid_.Cell(column::kCustomer, r));
   }
-  if (AnyInvalidDate(grid_, r, {0, 9, 14, 20})) messages += Text().date_format;
-  if (!ledger::AccountExists(grid_.Cell(5, r))) {
-    messages += CellMessage(Text().account, grid_.Cell(5, r));
+  if (AnyInvalidDate(grid_, r, {column::kDate, column::kDueDate, column::kChequeDate, column::kPaymentDate})) messages += Text().date_format;
+  if (!ledger::AccountExists(grid_.Cell(column::kAccount, r))) {
+    messages += CellMessage(Text().account, grid_.Cell(column::kAccount, r));
   }
   return messages;
 }
 
 std::string ReceivablesValidation::ChequeAndCardMessages(int r) const {
-  const char kind = subledger::KindLetter(grid_.Cell(1, r));
+  const char kind = subledger::KindLetter(grid_.Cell(column::kKind, r));
   std::string messages;
   if (kind == 'H') {
-    if (AnyEmpty(grid_, r, {12, 13, 14})) messages += Text().cheque_data;
+    if (AnyEmpty(grid_, r, {column::kChequeBank, column::kChequeNumber, column::kChequeDate})) messages += Text().cheque_data;
     if (DateTooEarly(grid_, r, 14, earliest_payment_key_)) messages += Text().cheque_date;
   } else if (kind == 'T') {
-    if (AnyEmpty(grid_, r, {15, 16, 17})) messages += Text().card_data;
-    const std::string_view expiry = grid_.Cell(17, r);
+    if (AnyEmpty(grid_, r, {column::kCardNumber, column::kCardDetail, column::kCardExpiry})) messages += Text().card_data;
+    const std::string_view expiry = grid_.Cell(column::kCardExpiry, r);
     if (!expiry.empty() && !ExpiryYearFits(expiry)) {
       messages += CellMessage(Text().card_expiry, expiry);
     }
@@ -109,17 +110,17 @@ std::string ReceivablesValidation::ChequeAndCardMessages(int r) const {
 }
 
 std::string ReceivablesValidation::OtherPaymentMessages(int r) const {
-  if (subledger::KindLetter(grid_.Cell(1, r)) != 'X') return "";
+  if (subledger::KindLetter(grid_.Cell(column::kKind, r)) != 'X') return "";
   std::string messages;
-  const std::string_view account = grid_.Cell(19, r);
-  if (AnyEmpty(grid_, r, {18, 19, 20})) messages += Text().other_data;
+  const std::string_view account = grid_.Cell(column::kPaymentAccount, r);
+  if (AnyEmpty(grid_, r, {column::kPaymentDescription, column::kPaymentAccount, column::kPaymentDate})) messages += Text().other_data;
   if (!account.empty() && !ledger::AccountExists(account)) {
     messages += CellMessage(Text().other_account, account);
   }
   if (DateTooEarly(grid_, r, 20, earliest_payment_key_)) {
     messages += Text().payment_too_early;
-  } else if (!grid_.Cell(20, r).empty() &&
-             common::DateKey(grid_.Cell(20, r)) > common::DateKey(grid_.Cell(0, r))) {
+  } else if (!grid_.Cell(column::kPaymentDate, r).empty() &&
+             common::DateKey(grid_.Cell(column::kPaymentDate, r)) > common::DateKey(grid_.Cell(column::kDate, r))) {
     messages += Text().payment_too_late;
   }
   return messages;

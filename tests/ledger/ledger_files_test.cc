@@ -148,11 +148,11 @@ TEST_F(LedgerFilesTest, BooksNotLoadedOrNotCreatableAreNotWritten) {
 
 TEST_F(LedgerFilesTest, InventoryInfoGetsItsOptionByteAndKeepsTheRest) {
   std::string zero_option = Records(1, kInventoryInfoLength);
-  zero_option[kStockOptionOffset] = 0;
+  zero_option[482] = 0;
   std::string made_two = zero_option;
-  made_two[kStockOptionOffset] = 2;
+  made_two[482] = 2;
   std::string other_option = Records(1, kInventoryInfoLength);
-  other_option[kStockOptionOffset] = 7;
+  other_option[482] = 7;
   const std::string second = Records(2, kInventoryInfoLength).substr(kInventoryInfoLength);
   struct Case {
     const char* name;
@@ -169,7 +169,7 @@ TEST_F(LedgerFilesTest, InventoryInfoGetsItsOptionByteAndKeepsTheRest) {
     dir_.Write("ICINFO.DAT", c.before);
     OpenInventoryInfo();
     EXPECT_EQ(dir_.Read("ICINFO.DAT"), c.after);
-    EXPECT_EQ(Ledger().inventory_info[kStockOptionOffset], c.before.empty() ? 2 : c.after[482]);
+    EXPECT_EQ(Ledger().inventory_info[482], c.before.empty() ? 2 : c.after[482]);
   }
 }
 

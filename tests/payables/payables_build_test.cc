@@ -132,9 +132,10 @@ TEST(BuildPayablesTransactionTest, CreditDaysByteAndBadNumbers) {
     cells[4] = d.cell;
     EXPECT_EQ(BuildPayablesTransaction(CsvRows({cells}), 1)[367], d.stored) << d.cell;
   }
-  for (int column : {kCreditDaysColumn, kAmountColumn, kFurtherAmountColumn}) {
+  // Credit days, amount, further amount.
+  for (int column : {4, 6, 19}) {
     std::vector<std::string> cells = Row("A");
-    cells[column] = column == kCreditDaysColumn ? "12x" : "1.2.3";
+    cells[column] = column == 4 ? "12x" : "1.2.3";
     EXPECT_THROW(BuildPayablesTransaction(CsvRows({cells}), 1), common::ConversionError) << column;
   }
 }

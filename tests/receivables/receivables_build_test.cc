@@ -131,9 +131,10 @@ TEST(BuildReceivablesTransactionTest, CutsChainsCreditDaysAndBadNumbers) {
     row[3] = d.cell;
     EXPECT_EQ(BuildReceivablesTransaction(CsvRows({row}), 1)[418], d.stored) << d.cell;
   }
-  for (int column : {kCreditDaysColumn, kGrossAmountColumn, kFurtherAmountColumn}) {
+  // Credit days, gross amount, further amount.
+  for (int column : {3, 6, 21}) {
     Cells row = CleanReceivablesRow("I", "INV-1");
-    row[column] = column == kCreditDaysColumn ? "3 0" : "1.2.3";
+    row[column] = column == 3 ? "3 0" : "1.2.3";
     EXPECT_THROW(BuildReceivablesTransaction(CsvRows({row}), 1), common::ConversionError) << column;
   }
 }
