@@ -11,6 +11,7 @@
 #include "company/remembered_selection.h"
 #include "csv/header_check.h"
 #include "datafiles/data_access.h"
+#include "datafiles/write_batch_scope.h"
 #include "platform/directories.h"
 #include "subledger/posting_record.h"
 
@@ -148,16 +149,30 @@ void Validate(const ImportKind& kind, const csv::ImportGrid& grid, int first_row
   log.Close();
 }
 
-// Posts the rows, the posting record written ahead of each step (inside the kinds' posting);
-// finishing an interrupted pass, the steps that took effect are passed over.
+// The rows are one long run of changes: while no other station uses a table, it keeps its lock
+// from row to row and writes its changes once per batch (write_batch_scope.h). The batches end
+// before anything is shown, so that no table stays locked behind a message; an end of the
+// program leaves them to the engine's shut-down. The posting record is written ahead of each
+// step (inside the kinds' posting); finishing an interrupted pass, the steps that took effect
+// are passed over.
 void PostRows(const ImportKind& kind, const csv::ImportGrid& grid,
-              subledger::PostingRecord& record, subledger::PostingReport& report) {
+              subledger::PostingRecord& record, subledger::PostingReport& report,
+              isam::WriteBatchStats* stats) {
   WaitWindow wait;
   BusyCursor busy;
-  for (int r = 1; r < grid.RowCount(); ++r) {
-    record.BeginRow(r);
-    if (!kind.post_row(grid, r, report)) break;
+  datafiles::WriteBatchScope batch(kind.files->OpenTables());
+  try {
+    for (int r = 1; r < grid.RowCount(); ++r) {
+      record.BeginRow(r);
+      if (!kind.post_row(grid, r, report)) break;
+    }
+  } catch (const std::exception&) {
+    batch.Close();
+    *stats = batch.stats();
+    throw;
   }
+  batch.Close();
+  *stats = batch.stats();
 }
 
 // The posting record of a kind's import of `csv_path`: beside the log, named after it.
@@ -176,7 +191,8 @@ ImportOutcome Post(const ImportKind& kind, const csv::ImportGrid& grid,
   subledger::PostingReport report;
   ImportOutcome outcome = ImportOutcome::kPosted;
   try {
-    Timed(&result.timings.post, [&] { PostRows(kind, grid, record, report); });
+    Timed(&result.timings.post,
+          [&] { PostRows(kind, grid, record, report, &result.timings.batches); });
     if (report.failed_row != 0) {
       common::ShowError(subledger::RowNotAddedMessage(report.failed_row));
       outcome = ImportOutcome::kDataError;

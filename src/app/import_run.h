@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "isam/write_batch.h"
 #include "subledger/import_kind.h"
 
 namespace qx::app {
@@ -48,6 +49,7 @@ struct ImportTimings {
   std::chrono::nanoseconds validate{0};  // the validation pass
   std::chrono::nanoseconds post{0};      // the posting pass
   std::chrono::nanoseconds close{0};     // ending the data
+  isam::WriteBatchStats batches;         // what the posting pass's write batches did
 };
 
 struct ImportResult {

@@ -133,6 +133,9 @@ bool RetryPrompt(bool ask) {
     conflict_count = 0;
     return false;
   }
+  // Another station is at work: a pass that batches its writes lets go of every table it keeps
+  // locked before it waits, so that nobody waits for it in turn.
+  if (conflict_count == 0) isam::EndKeptWriteBatches();
   if (++conflict_count <= kConflictsBeforeAsking) return true;
   if (!ask) {
     conflict_count = 0;

@@ -792,6 +792,10 @@ void FindKey(DataFileHandle handle, int index, int32_t* reference, std::string_v
   Exit(op);
 }
 
+void EndKeptWriteBatches() {
+  if (Engine().initialised) EndKeptBatches();
+}
+
 void BeginChangeGroup(DataFileHandle handle) {
   Operation op;
   if (Enter(handle, 0, &op)) {

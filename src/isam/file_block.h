@@ -188,6 +188,10 @@ void BeginWriteBatch(DataFileHandle handle, const WriteBatchLimits& limits = {})
 // the scope's figures.
 void EndWriteBatch(DataFileHandle handle, WriteBatchStats* stats = nullptr);
 
+// Ends the current batch of every block whose write batch keeps its lock (EndKeptBatches of
+// write_batch.h); the scopes stay open. EngineStatus is left as it was.
+void EndKeptWriteBatches();
+
 // Fills *info with the block's figures.
 void GetFileBlockInfo(DataFileHandle handle, FileBlockInfo* info);
 

@@ -1,6 +1,7 @@
 #include "isam/write_batch.h"
 
 #include "isam/engine_state.h"
+#include "isam/engine_status.h"
 #include "isam/file_block.h"
 #include "isam/lock_registry.h"
 #include "isam/station_area.h"
@@ -56,6 +57,12 @@ bool KeepLockInBatch(FileBlock& block) {
   WriteBatch& batch = *block.batch;
   if (!batch.holding) return false;
   ++batch.unlocks;
+  // A change group that did not end whole has the table refused from its next lock on, as
+  // without a batch: the batch ends here, so that the next lock is a real one.
+  if (block.group.keep_flag) {
+    batch.holding = false;
+    return false;
+  }
   if (batch.unlocks < batch.limits.unlocks &&
       Clock::now() - batch.started < batch.limits.duration &&
       (block.key_count == 0 || Engine().pool->KeepDirtyPages(block.index))) {
@@ -64,6 +71,18 @@ bool KeepLockInBatch(FileBlock& block) {
   }
   batch.holding = false;
   return false;
+}
+
+void EndKeptBatches() {
+  const EngineStatusPair status = EngineStatus;
+  for (const std::unique_ptr<FileBlock>& block : Engine().open_blocks) {
+    WriteBatch* batch = block->batch.get();
+    if (batch == nullptr || !batch->holding) continue;
+    batch->holding = false;
+    batch->shared_until = Clock::now() + batch->limits.duration;
+    if (block->network && block->network->locked) UnlockBlock(*block);
+  }
+  EngineStatus = status;
 }
 
 bool KnockForOpen(EngineFile& dialog) {

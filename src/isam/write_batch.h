@@ -68,6 +68,11 @@ bool LockInBatch(FileBlock& block);
 // False when the batch is over; the caller then unlocks as without a batch.
 bool KeepLockInBatch(FileBlock& block);
 
+// Ends the current batch of every block that keeps its lock: what it kept is committed and the
+// lock released, and the block locks per call for a batch's time. For a pass about to wait for
+// another station, so that it holds nothing while it waits. EngineStatus is left as it was.
+void EndKeptBatches();
+
 // Holds the open-request byte of `dialog` when it is free; true when this call took it.
 bool KnockForOpen(EngineFile& dialog);
 

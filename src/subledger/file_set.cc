@@ -192,4 +192,12 @@ bool FillDefaultTypes(datafiles::FlatFileSlots& types, const DefaultType& first,
   return true;
 }
 
+std::vector<isam::DataFileHandle> FileSet::OpenTables() const {
+  std::vector<isam::DataFileHandle> open;
+  for (const isam::DataFileHandle handle : handles_) {
+    if (handle != nullptr) open.push_back(handle);
+  }
+  return open;
+}
+
 }  // namespace qx::subledger

@@ -130,6 +130,9 @@ class FileSet {
   // The handle of table `index` (see FileSetDescriptor::tables); nullptr while it is closed.
   isam::DataFileHandle Table(size_t index) const { return handles_.at(index); }
 
+  // The handles of the tables that are open, in the order of Table.
+  std::vector<isam::DataFileHandle> OpenTables() const;
+
  private:
   void Run(OpenStep step);
   void LoadInfo();

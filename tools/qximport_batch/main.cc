@@ -1,7 +1,8 @@
 // qximport-batch: the import run without windows, for support staff who script imports.
 //
-//   qximport-batch --company DIR (--ap FILE | --ar FILE) [--yes] [--timings]
+//   qximport-batch --company DIR (--ap FILE | --ar FILE) [--yes] [--timings] [--no-batching]
 //   qximport-batch --company-name NAME (--ap FILE | --ar FILE) [--yes] [--timings]
+//                  [--no-batching]
 //   qximport-batch --list-companies [--yes]
 //
 // Runs the start-up initialisation, then exactly what "&Next >" starts in the main window, from
@@ -30,7 +31,10 @@
 //   4  ended by a fatal data error (or a settings file or document that could not be written)
 //   5  posting stopped at a number cell that does not convert
 //
-// --timings prints the time of each phase and the peak memory on stderr.
+// --timings prints the time of each phase and the peak memory on stderr. --no-batching posts
+// with a lock and a commit per call on every table, as when another station uses the tables,
+// instead of keeping each table's lock across rows while nobody else uses it (for measuring
+// the one against the other).
 #include <sys/resource.h>
 
 #include <chrono>
@@ -48,6 +52,7 @@
 #include "company/directory_rules.h"
 #include "config/configuration.h"
 #include "config/startup.h"
+#include "datafiles/write_batch_scope.h"
 #include "payables/payables_import.h"
 #include "platform/directories.h"
 #include "receivables/receivables_import.h"
@@ -64,7 +69,9 @@ constexpr int kExitListed = 0;
 
 constexpr char kUsage[] =
     "usage: qximport-batch --company DIR (--ap FILE | --ar FILE) [--yes] [--timings]\n"
+    "                      [--no-batching]\n"
     "       qximport-batch --company-name NAME (--ap FILE | --ar FILE) [--yes] [--timings]\n"
+    "                      [--no-batching]\n"
     "       qximport-batch --list-companies [--yes]\n";
 
 struct Options {
@@ -76,6 +83,7 @@ struct Options {
   bool kind_given = false;
   bool yes = false;
   bool timings = false;
+  bool no_batching = false;
 };
 
 bool ParseOptions(int argc, char** argv, Options* options) {
@@ -99,6 +107,8 @@ bool ParseOptions(int argc, char** argv, Options* options) {
       options->yes = true;
     } else if (arg == "--timings") {
       options->timings = true;
+    } else if (arg == "--no-batching") {
+      options->no_batching = true;
     } else {
       return false;
     }
@@ -126,6 +136,11 @@ void PrintTimings(const ImportResult& result) {
   PrintPhase("validate", result.timings.validate, rows);
   PrintPhase("post", result.timings.post, rows);
   PrintPhase("close", result.timings.close, 0);
+  const qx::isam::WriteBatchStats& batches = result.timings.batches;
+  std::fprintf(stderr, "Timing: write batches %lld, unlocks kept %lld, locks per call %lld\n",
+               static_cast<long long>(batches.batches),
+               static_cast<long long>(batches.kept_unlocks),
+               static_cast<long long>(batches.shared_locks));
   struct rusage usage {};
   getrusage(RUSAGE_SELF, &usage);
   std::fprintf(stderr, "Timing: peak memory %ld KiB\n", usage.ru_maxrss);
@@ -207,6 +222,7 @@ int Import(const Options& options) {
   }
   const qx::subledger::ImportKind& kind =
       options.receivables ? qx::receivables::ReceivablesImport() : qx::payables::PayablesImport();
+  qx::datafiles::SetWriteBatching(!options.no_batching);
   const ImportResult result = qx::app::ImportFile(kind, company, file);
   if (options.timings) PrintTimings(result);
   if (result.program_end) return kExitDataError;

@@ -82,7 +82,7 @@ double AddRows(DataFileHandle handle, const Rows& rows, const RowKeys& keys, boo
 // The same adds into the batched twin of the table, in one write-batch scope; the rate
 // includes the commit of the last batch.
 bool AddRowsBatched(const std::string& table, const Rows& rows, const RowKeys& keys,
-                    WorkloadResult* result, std::string* error) {
+                    bool change_groups, WorkloadResult* result, std::string* error) {
   const std::string twin = BatchedTwin(table);
   MakeFileBlock(twin, kWorkloadRecordLength, kWorkloadKeyCount, WorkloadKeyBlock());
   if (!EngineStatus.ok) return !Failed("MakeFileBlock", error);
@@ -91,7 +91,7 @@ bool AddRowsBatched(const std::string& table, const Rows& rows, const RowKeys& k
   if (!EngineStatus.ok) return !Failed("OpenFileBlock", error);
   const Clock::time_point start = Clock::now();
   BeginWriteBatch(handle);
-  const bool added = AddRows(handle, rows, keys, false, false, error) > 0;
+  const bool added = AddRows(handle, rows, keys, false, change_groups, error) > 0;
   EndWriteBatch(handle);
   if (added && !EngineStatus.ok) Failed("EndWriteBatch", error);
   const bool ok = added && EngineStatus.ok;
@@ -190,7 +190,7 @@ bool RunEngineWorkload(const std::string& table, int64_t records, const Workload
   CloseFileBlock(&handle);
   if (!EngineStatus.ok) return !Failed("CloseFileBlock", error);
   // A write batch does nothing in save mode.
-  return !mode.network || mode.save_mode || AddRowsBatched(table, rows, keys, result, error);
+  return !mode.network || mode.save_mode || AddRowsBatched(table, rows, keys, mode.change_groups, result, error);
 }
 
 void RemoveWorkloadTable(const std::string& table) {

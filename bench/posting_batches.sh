@@ -1,0 +1,82 @@
+#!/usr/bin/env bash
+# Posting with and without write batches, side by side in one run:
+#   bench/posting_batches.sh [--rows N] [--bin DIR] [--dir DIR] [--kinds "ap ar"]
+#
+# For each kind it makes one demo company with N generated rows (qxdemo --rows N), copies it
+# twice, and imports the clean sample into one copy with --no-batching (a lock and a commit per
+# call, as when another station uses the tables) and into the other with write batches (the
+# default), alone on the company. It prints the posting time of each, rows per second and the
+# ratio, and then compares the two company directories file by file: they must be identical
+# (a dialog file by its length and byte counts, since its station slot is drawn at random).
+# Exits 1 when an import fails or the directories differ. The scratch directory (--dir, default
+# $TMPDIR or /tmp) should lie on the disk the company would, not in memory.
+set -euo pipefail
+
+rows=100000
+bin=$(cd "$(dirname "$0")/.." && pwd)/build/release/bin
+base=${TMPDIR:-/tmp}
+kinds="ap ar"
+while (($#)); do
+  case $1 in
+    --rows) rows=$2; shift 2 ;;
+    --bin) bin=$(cd "$2" && pwd); shift 2 ;;
+    --dir) base=$2; shift 2 ;;
+    --kinds) kinds=$2; shift 2 ;;
+    *) echo "usage: bench/posting_batches.sh [--rows N] [--bin DIR] [--dir DIR] [--kinds \"ap ar\"]" >&2
+       exit 2 ;;
+  esac
+done
+scratch=$(mktemp -d "$base/qxbatches.XXXXXX")
+trap 'rm -rf "$scratch"' EXIT
+export LC_NUMERIC=C APPDATA=$scratch/settings TEMP=$scratch/temp
+mkdir -p "$APPDATA" "$TEMP"
+
+# post_seconds TRANSCRIPT: the posting time qximport-batch --timings printed.
+post_seconds() { awk '$1 == "Timing:" && $2 == "post" { print $3 }' "$1"; }
+
+# same_file A B: byte for byte, or for a dialog file by length and byte counts.
+same_file() {
+  if [[ $1 == *.DIA ]]; then
+    cmp -s <(od -An -v -tu1 "$1" | tr -s ' ' '\n' | sort | uniq -c) \
+           <(od -An -v -tu1 "$2" | tr -s ' ' '\n' | sort | uniq -c)
+  else
+    cmp -s "$1" "$2"
+  fi
+}
+
+failures=0
+echo "rows: $rows"
+for kind in $kinds; do
+  "$bin/qxdemo" "$scratch/made" --rows "$rows" >/dev/null
+  for mode in per-call batched; do
+    cp -r "$scratch/made" "$scratch/$mode"
+    flag=()
+    [[ $mode == per-call ]] && flag=(--no-batching)
+    status=0
+    "$bin/qximport-batch" --company "$scratch/$mode" --$kind "$scratch/$mode/samples/${kind}_clean.csv" \
+      --yes --timings "${flag[@]}" 2>"$scratch/$mode.out" || status=$?
+    if ((status != 0)); then
+      echo "$kind $mode: qximport-batch exited with $status" >&2
+      cat "$scratch/$mode.out" >&2
+      failures=$((failures + 1))
+    fi
+  done
+  per_call=$(post_seconds "$scratch/per-call.out")
+  batched=$(post_seconds "$scratch/batched.out")
+  awk -v k="$kind" -v n="$rows" -v a="$per_call" -v b="$batched" 'BEGIN {
+    printf "%s posting, a lock per call: %8.3f s %9.0f rows/s\n", k, a, n / a
+    printf "%s posting, write batches:   %8.3f s %9.0f rows/s   %.2f times as fast\n", k, b, n / b, a / b
+  }'
+  grep -h "write batches" "$scratch/batched.out" | sed "s/^Timing: /$kind batched: /"
+  differences=0
+  while IFS= read -r -d '' file; do
+    if ! same_file "$scratch/per-call/$file" "$scratch/batched/$file"; then
+      echo "$kind: differs: $file"
+      differences=$((differences + 1))
+    fi
+  done < <(cd "$scratch/per-call" && find . -type f -print0)
+  ((differences == 0)) && echo "$kind: the two company directories are identical"
+  failures=$((failures + differences))
+  rm -rf "$scratch/made" "$scratch/per-call" "$scratch/batched"
+done
+exit $((failures > 0))
