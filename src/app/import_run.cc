@@ -161,8 +161,10 @@ void PostRows(const ImportKind& kind, const csv::ImportGrid& grid,
   WaitWindow wait;
   BusyCursor busy;
   datafiles::WriteBatchScope batch(kind.files->OpenTables());
+  const int rows = grid.RowCount() - 1;
   try {
-    for (int r = 1; r < grid.RowCount(); ++r) {
+    for (int r = 1; r <= rows; ++r) {
+      common::Ui().ShowPostingProgress(r, rows);
       record.BeginRow(r);
       if (!kind.post_row(grid, r, report)) break;
     }
@@ -184,7 +186,8 @@ std::string PostingRecordPath(const ImportKind& kind, const std::string& csv_pat
 }
 
 // The posting pass with its closing messages. A number cell that does not convert stops it
-// with the conversion message; a document that cannot be added stops it with the row named.
+// with the conversion message; a document that cannot be added, or whose payment cannot be,
+// stops it with the row named.
 // Rows skipped as already on file are named last, so that none goes unmentioned.
 ImportOutcome Post(const ImportKind& kind, const csv::ImportGrid& grid,
                    subledger::PostingRecord& record, ImportResult& result) {
@@ -194,7 +197,7 @@ ImportOutcome Post(const ImportKind& kind, const csv::ImportGrid& grid,
     Timed(&result.timings.post,
           [&] { PostRows(kind, grid, record, report, &result.timings.batches); });
     if (report.failed_row != 0) {
-      common::ShowError(subledger::RowNotAddedMessage(report.failed_row));
+      common::ShowError(subledger::FailedRowMessage(report));
       outcome = ImportOutcome::kDataError;
     } else {
       common::ShowInformation(CompletionMessage());
