@@ -13,6 +13,7 @@
 #include "datafiles/data_access.h"
 #include "datafiles/write_batch_scope.h"
 #include "platform/directories.h"
+#include "subledger/posting_record.h"
 
 namespace qx::app {
 
@@ -139,19 +140,24 @@ bool HeaderAccepted(const ImportKind& kind, const csv::ImportGrid& grid) {
   return csv::HeaderPasses(grid, cells);
 }
 
-void Validate(const ImportKind& kind, const csv::ImportGrid& grid, csv::ImportLog& log) {
+// Validates the data rows from `first_row` on.
+void Validate(const ImportKind& kind, const csv::ImportGrid& grid, int first_row,
+              csv::ImportLog& log) {
   BusyCursor busy;
   const RowCheck check = kind.prepare_validation(grid);
-  for (int r = 1; r < grid.RowCount(); ++r) check(r, log);
+  for (int r = first_row; r < grid.RowCount(); ++r) check(r, log);
   log.Close();
 }
 
 // The rows are one long run of changes: while no other station uses a table, it keeps its lock
 // from row to row and writes its changes once per batch (write_batch_scope.h). The batches end
 // before anything is shown, so that no table stays locked behind a message; an end of the
-// program leaves them to the engine's shut-down.
+// program leaves them to the engine's shut-down. The posting record is written ahead of each
+// step (inside the kinds' posting); finishing an interrupted pass, the steps that took effect
+// are passed over.
 void PostRows(const ImportKind& kind, const csv::ImportGrid& grid,
-              subledger::PostingReport& report, isam::WriteBatchStats* stats) {
+              subledger::PostingRecord& record, subledger::PostingReport& report,
+              isam::WriteBatchStats* stats) {
   WaitWindow wait;
   BusyCursor busy;
   datafiles::WriteBatchScope batch(kind.files->OpenTables());
@@ -159,6 +165,7 @@ void PostRows(const ImportKind& kind, const csv::ImportGrid& grid,
   try {
     for (int r = 1; r <= rows; ++r) {
       common::Ui().ShowPostingProgress(r, rows);
+      record.BeginRow(r);
       if (!kind.post_row(grid, r, report)) break;
     }
   } catch (const std::exception&) {
@@ -170,15 +177,25 @@ void PostRows(const ImportKind& kind, const csv::ImportGrid& grid,
   *stats = batch.stats();
 }
 
+// The posting record of a kind's import of `csv_path`: beside the log, named after it.
+std::string PostingRecordPath(const ImportKind& kind, const std::string& csv_path) {
+  std::string name = kind.log_name;
+  const size_t dot = name.rfind('.');
+  if (dot != std::string::npos) name.resize(dot);
+  return csv::LogDirectoryOf(csv_path) + "/" + name + ".pst";
+}
+
 // The posting pass with its closing messages. A number cell that does not convert stops it
 // with the conversion message; a document that cannot be added, or whose payment cannot be,
 // stops it with the row named.
 // Rows skipped as already on file are named last, so that none goes unmentioned.
-ImportOutcome Post(const ImportKind& kind, const csv::ImportGrid& grid, ImportResult& result) {
+ImportOutcome Post(const ImportKind& kind, const csv::ImportGrid& grid,
+                   subledger::PostingRecord& record, ImportResult& result) {
   subledger::PostingReport report;
   ImportOutcome outcome = ImportOutcome::kPosted;
   try {
-    Timed(&result.timings.post, [&] { PostRows(kind, grid, report, &result.timings.batches); });
+    Timed(&result.timings.post,
+          [&] { PostRows(kind, grid, record, report, &result.timings.batches); });
     if (report.failed_row != 0) {
       common::ShowError(subledger::FailedRowMessage(report));
       outcome = ImportOutcome::kDataError;
@@ -189,6 +206,8 @@ ImportOutcome Post(const ImportKind& kind, const csv::ImportGrid& grid, ImportRe
     common::ShowError(error.what());
     outcome = ImportOutcome::kStoppedAtCell;
   }
+  // The pass ended by itself: there is nothing to finish later.
+  record.Finish();
   result.skipped_rows = report.skipped_rows;
   if (!report.skipped_rows.empty()) {
     common::ShowError(subledger::SkippedRowsMessage(report.skipped_rows));
@@ -196,17 +215,43 @@ ImportOutcome Post(const ImportKind& kind, const csv::ImportGrid& grid, ImportRe
   return outcome;
 }
 
+// Looks for the posting record of an interrupted pass of this very file. One that cannot be
+// trusted is ignored with a message; one that can is offered: true when the pass is to resume.
+bool OfferResume(subledger::PostingRecord& record, bool* declined) {
+  *declined = false;
+  std::string why;
+  if (!record.Load(&why)) {
+    if (!why.empty()) common::ShowInformation(PostingRecordIgnoredMessage(why));
+    return false;
+  }
+  if (common::AskYesNo(ResumeQuestion(record.last_row_begun()))) return true;
+  *declined = true;
+  return false;
+}
+
 ImportOutcome ValidateAndPost(const ImportKind& kind, const csv::ImportGrid& grid,
                               const std::string& csv_path, ImportResult& result) {
+  uint64_t size = 0;
+  uint64_t hash = 0;
+  const bool hashed = subledger::HashFile(csv_path, &size, &hash);
+  subledger::PostingRecord record(PostingRecordPath(kind, csv_path), size, hash);
+  bool declined = false;
+  const bool resuming = hashed && OfferResume(record, &declined);
+  if (declined) return ImportOutcome::kDeclined;
+  // The rows the interrupted pass began passed validation then; they would now fail it as on
+  // file.
+  const int first_row = resuming ? record.last_row_begun() + 1 : 1;
   csv::ImportLog log(csv::LogDirectoryOf(csv_path), kind.log_name);
-  Timed(&result.timings.validate, [&] { Validate(kind, grid, log); });
+  Timed(&result.timings.validate, [&] { Validate(kind, grid, first_row, log); });
   if (log.ErrorFlag()) {
     common::ShowError(kind.refusal_message);
     common::Ui().OpenImportLog(log.Path());
     return ImportOutcome::kRefused;
   }
-  if (!common::AskYesNo(ImportQuestion())) return ImportOutcome::kDeclined;
-  return Post(kind, grid, result);
+  if (!resuming && !common::AskYesNo(ImportQuestion())) return ImportOutcome::kDeclined;
+  result.resumed = resuming;
+  record.Start(resuming);
+  return Post(kind, grid, record, result);
 }
 
 // From starting the data to ending it: everything that happens with the kind's data started.
@@ -242,6 +287,17 @@ void RunWithData(const ImportKind& kind, csv::ImportGrid& grid, const std::strin
 std::string ImportQuestion() { return common::Tis("คุณต้องการนำเข้าข้อมูล"); }
 
 std::string CompletionMessage() { return common::Tis("การทำงานเสร็จเรียบร้อยแล้ว"); }
+
+std::string ResumeQuestion(int rows_begun) {
+  return common::Tis("พบการนำเข้าแฟ้มนี้ที่หยุดไปก่อนเสร็จ (ถึงรายการที่ ") +
+         common::IntToText(rows_begun) +
+         common::Tis(" รายการ) ต้องการนำเข้าต่อจากที่หยุดไว้ โดยไม่นำเข้ารายการเดิมซ้ำ");
+}
+
+std::string PostingRecordIgnoredMessage(const std::string& why) {
+  return common::Tis("พบบันทึกการนำเข้าที่ค้างอยู่ แต่ใช้ไม่ได้ จึงไม่นำมาใช้ และจะนำเข้าแฟ้มนี้ตั้งแต่ต้น") +
+         " (posting record " + why + ")";
+}
 
 ImportResult RunImport(const ImportKind& kind, const std::string& company_directory,
                        const std::string& csv_path) {

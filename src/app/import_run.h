@@ -56,6 +56,7 @@ struct ImportResult {
   ImportOutcome outcome = ImportOutcome::kNotStarted;
   std::optional<int> program_end;  // set when the program must end now, with this exit code
   int data_rows = 0;               // RowCount - 1 of the loaded grid
+  bool resumed = false;            // the pass finished one that a crash had cut short
   std::vector<int> skipped_rows;   // rows the posting skipped as already on file
   ImportTimings timings;
 };
@@ -71,6 +72,14 @@ std::string ImportQuestion();
 
 // The message shown when the posting pass has run to its end (code page 874).
 std::string CompletionMessage();
+
+// The question before finishing an interrupted posting pass of the same file, which had come
+// to row `rows_begun`: yes finishes it, no changes nothing.
+std::string ResumeQuestion(int rows_begun);
+
+// The information that a posting record beside the log is not trusted (`why`, in English:
+// damaged, cut short, or made for another file) and the import starts from the first row.
+std::string PostingRecordIgnoredMessage(const std::string& why);
 
 // Runs one import of `kind` from `csv_path` into the company in `company_directory`, reporting
 // everything through the user-interface port. `csv_path` is used as given, after the company

@@ -7,6 +7,7 @@
 #include "datafiles/data_access.h"
 #include "payables/payables_build.h"
 #include "payables/payables_files.h"
+#include "subledger/posting_record.h"
 
 namespace qx::payables {
 
@@ -49,9 +50,15 @@ subledger::PostOutcome PostPayablesTransaction(const PayablesTransaction& t) {
 bool AddPaymentRecord(const PayablesPayment& q) {
   static const std::string kOtherMeans = common::Tis("อื่นๆ");
   int32_t reference = 0;
-  datafiles::AddDataRecord(Payables().Table(kPayments), PayablesPaymentKey, Apfile04().KeyCount(),
-                           &reference, q);
-  if (!datafiles::DataOk) return false;
+  const isam::DataFileHandle payments = Payables().Table(kPayments);
+  const auto on_file = [&] {
+    datafiles::FindDataKey(payments, 2, &reference, PayablesPaymentKey(q, 2));
+    return datafiles::DataOk;
+  };
+  if (subledger::BeginPostingStep({}, on_file)) {
+    datafiles::AddDataRecord(payments, PayablesPaymentKey, Apfile04().KeyCount(), &reference, q);
+    if (!datafiles::DataOk) return false;
+  }
   if (payment::kKind.Load(q) != kCheque) return true;
   const long double paid = payment::kPaidAmount.Load(q);
   const std::string code = payment::kCreditorCode.Load(q);

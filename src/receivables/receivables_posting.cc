@@ -6,6 +6,7 @@
 #include "datafiles/data_access.h"
 #include "receivables/receivables_build.h"
 #include "receivables/receivables_files.h"
+#include "subledger/posting_record.h"
 
 namespace qx::receivables {
 
@@ -46,9 +47,16 @@ PostOutcome PostReceivablesTransaction(const ReceivablesTransaction& t) {
 
 bool AddReceiptRecord(const ReceivablesReceipt& p) {
   int32_t reference = 0;
-  datafiles::AddDataRecord(Receivables().Table(kReceipts), ReceivablesReceiptKey, Arfile04().KeyCount(),
-                           &reference, p);
-  if (!datafiles::DataOk) return false;
+  const isam::DataFileHandle receipts = Receivables().Table(kReceipts);
+  const auto on_file = [&] {
+    datafiles::FindDataKey(receipts, 2, &reference, ReceivablesReceiptKey(p, 2));
+    return datafiles::DataOk;
+  };
+  if (subledger::BeginPostingStep({}, on_file)) {
+    datafiles::AddDataRecord(receipts, ReceivablesReceiptKey, Arfile04().KeyCount(), &reference,
+                             p);
+    if (!datafiles::DataOk) return false;
+  }
   const uint8_t kind = receipt::kKind.Load(p);
   if (kind != kCheque && kind != kCreditCard) return true;
   const long double received = receipt::kAmountReceived.Load(p);

@@ -6,6 +6,7 @@
 #include "common/dates.h"
 #include "datafiles/data_access.h"
 #include "ledger/periods.h"
+#include "subledger/posting_record.h"
 
 namespace qx::subledger {
 
@@ -21,6 +22,9 @@ bool AddToAccountTotals(const AccountTable& table, std::string_view code, std::s
   // A record that could not be read is never written back: it would overwrite the account
   // with whatever the buffer held.
   if (!datafiles::DataOk) return false;
+  // The record as it stands is kept in the posting record first: a pass finishing an
+  // interrupted one can then tell whether this update took effect.
+  if (!BeginPostingStep(record, {})) return true;
   const int period = ledger::PeriodOfDate(table.year_start, date_text);
   for (const PeriodChange& change : changes) {
     const datafiles::AmountField field = account_record::PeriodField(period, change.amount);
@@ -31,6 +35,7 @@ bool AddToAccountTotals(const AccountTable& table, std::string_view code, std::s
     account_record::kLatestActivity.Store(record, key);
   }
   datafiles::UpdateDataRecord(table.handle, reference, record);
+
   return datafiles::DataOk;
 }
 

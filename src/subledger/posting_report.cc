@@ -1,5 +1,7 @@
 #include "subledger/posting_report.h"
 
+#include "subledger/posting_record.h"
+
 #include "common/cp874.h"
 #include "common/numbers.h"
 
@@ -26,13 +28,23 @@ bool PostingReport::Note(int r, PostOutcome outcome) {
 PostOutcome AddNewDocument(isam::DataFileHandle handle, const datafiles::KeyTextFunction& key_text,
                            int key_count, std::span<const uint8_t> t) {
   int32_t reference = 0;
-  datafiles::FindDataKey(handle, 3, &reference, key_text(t, 3));
-  if (datafiles::DataOk) {
+  const auto on_file = [&] {
+    datafiles::FindDataKey(handle, 3, &reference, key_text(t, 3));
+    return datafiles::DataOk;
+  };
+  // A pass finishing an interrupted one finds the document it added itself: posted, not a
+  // duplicate.
+  if (!BeginPostingStep({}, on_file)) {
+    datafiles::DataOk = true;
+    return PostOutcome::kPosted;
+  }
+  if (on_file()) {
     datafiles::DataOk = false;
     return PostOutcome::kSkipped;
   }
   datafiles::AddDataRecord(handle, key_text, key_count, &reference, t);
-  return datafiles::DataOk ? PostOutcome::kPosted : PostOutcome::kNotAdded;
+  if (!datafiles::DataOk) return PostOutcome::kNotAdded;
+  return PostOutcome::kPosted;
 }
 
 std::string SkippedRowsMessage(std::span<const int> rows) {

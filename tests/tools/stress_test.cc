@@ -75,7 +75,7 @@ TEST_F(StressTest, StationsChangingOneTableAtOnceLeaveAnAllowedOutcome) {
 }
 
 // A short campaign of kill runs, with and without save mode: every table ends whole or flagged
-// for repair, never damaged without a flag. (bench/crash-campaign.sh runs the long one.)
+// for repair, never damaged without a flag. (bench/stress-campaign.sh runs the long one.)
 TEST_F(StressTest, AKilledStationNeverLeavesSilentDamage) {
   for (const bool save_mode : {false, true}) {
     SCOPED_TRACE(save_mode ? "save mode" : "no save mode");

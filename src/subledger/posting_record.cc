@@ -1,0 +1,203 @@
+#include "subledger/posting_record.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "common/byte_order.h"
+
+namespace qx::subledger {
+namespace {
+
+constexpr char kMagic[8] = {'Q', 'X', 'P', 'O', 'S', 'T', '0', '2'};
+constexpr int64_t kHeaderSize = 24;
+constexpr uint32_t kMaxImage = 6000;
+constexpr uint64_t kFnvOffset = 14695981039346656037ull;
+constexpr uint64_t kFnvPrime = 1099511628211ull;
+
+PostingRecord* current = nullptr;
+
+uint64_t Fnv(const uint8_t* bytes, size_t count, uint64_t hash = kFnvOffset) {
+  for (size_t i = 0; i < count; ++i) {
+    hash ^= bytes[i];
+    hash *= kFnvPrime;
+  }
+  return hash;
+}
+
+void Store64(uint8_t* out, uint64_t value) {
+  common::StoreLe32(out, static_cast<int32_t>(static_cast<uint32_t>(value)));
+  common::StoreLe32(out + 4, static_cast<int32_t>(static_cast<uint32_t>(value >> 32)));
+}
+
+uint64_t Load64(const uint8_t* in) {
+  return static_cast<uint64_t>(static_cast<uint32_t>(common::LoadLe32(in))) |
+         static_cast<uint64_t>(static_cast<uint32_t>(common::LoadLe32(in + 4))) << 32;
+}
+
+std::vector<uint8_t> ReadAll(const std::string& path, bool* opened) {
+  std::vector<uint8_t> bytes;
+  const platform::Handle handle =
+      platform::CreateFile(path, platform::Access::kRead, platform::ShareMode::kReadWrite,
+                           platform::Disposition::kOpenExisting);
+  *opened = handle != platform::kInvalidHandle;
+  if (!*opened) return bytes;
+  const int64_t size = platform::FileSize(handle);
+  bytes.resize(size > 0 ? static_cast<size_t>(size) : 0);
+  uint32_t done = 0;
+  if (!bytes.empty() &&
+      !platform::ReadAt(handle, 0, bytes.data(), static_cast<uint32_t>(bytes.size()), &done)) {
+    done = 0;
+  }
+  bytes.resize(done);
+  platform::CloseHandle(handle);
+  return bytes;
+}
+
+}  // namespace
+
+bool HashFile(const std::string& path, uint64_t* size, uint64_t* hash) {
+  const platform::Handle handle =
+      platform::CreateFile(path, platform::Access::kRead, platform::ShareMode::kReadWrite,
+                           platform::Disposition::kOpenExisting);
+  if (handle == platform::kInvalidHandle) return false;
+  *size = 0;
+  *hash = kFnvOffset;
+  std::vector<uint8_t> buffer(1 << 16);
+  bool ok = true;
+  for (;;) {
+    uint32_t done = 0;
+    if (!platform::ReadFile(handle, buffer.data(), static_cast<uint32_t>(buffer.size()), &done)) {
+      ok = false;
+      break;
+    }
+    if (done == 0) break;
+    *hash = Fnv(buffer.data(), done, *hash);
+    *size += done;
+  }
+  platform::CloseHandle(handle);
+  return ok;
+}
+
+PostingRecord::PostingRecord(std::string path, uint64_t file_size, uint64_t file_hash)
+    : path_(std::move(path)),
+      file_size_(file_size),
+      file_hash_(file_hash),
+      handle_(platform::kInvalidHandle) {}
+
+PostingRecord::~PostingRecord() {
+  if (current == this) current = nullptr;
+  if (handle_ != platform::kInvalidHandle) platform::CloseHandle(handle_);
+}
+
+bool PostingRecord::Load(std::string* why) {
+  bool opened = false;
+  const std::vector<uint8_t> bytes = ReadAll(path_, &opened);
+  if (!opened) return false;
+  if (bytes.size() < kHeaderSize || std::memcmp(bytes.data(), kMagic, 8) != 0) {
+    *why = "damaged or cut short";
+    return false;
+  }
+  if (Load64(&bytes[8]) != file_size_ || Load64(&bytes[16]) != file_hash_) {
+    *why = "made for another file, or for this file before it changed";
+    return false;
+  }
+  size_t at = kHeaderSize;
+  while (at + 12 <= bytes.size()) {
+    const uint8_t* p = &bytes[at];
+    const int row = common::LoadLe32(p);
+    const int step = common::LoadLe32(p + 4);
+    const uint32_t length = static_cast<uint32_t>(common::LoadLe32(p + 8));
+    if (length > kMaxImage || row < 1 || step < 1) {
+      *why = "damaged";
+      return false;
+    }
+    if (at + 12 + length + 8 > bytes.size()) break;  // cut short by the crash
+    if (Load64(p + 12 + length) != Fnv(p, 12 + length)) {
+      // Only the last entry can be cut short; a bad one with more after it is damage.
+      if (at + 12 + length + 8 < bytes.size()) {
+        *why = "damaged";
+        return false;
+      }
+      break;
+    }
+    images_.try_emplace({row, step}, p + 12, p + 12 + length);
+    last_row_begun_ = std::max(last_row_begun_, row);
+    at += 12 + length + 8;
+  }
+  valid_length_ = static_cast<int64_t>(at);
+  return true;
+}
+
+void PostingRecord::Start(bool resuming) {
+  resuming_ = resuming;
+  handle_ = platform::CreateFile(path_, platform::Access::kReadWrite,
+                                 platform::ShareMode::kReadWrite,
+                                 platform::Disposition::kOpenAlways);
+  if (handle_ != platform::kInvalidHandle) {
+    if (!resuming) {
+      uint8_t header[kHeaderSize];
+      std::memcpy(header, kMagic, 8);
+      Store64(header + 8, file_size_);
+      Store64(header + 16, file_hash_);
+      uint32_t done = 0;
+      platform::WriteAt(handle_, 0, header, kHeaderSize, &done);
+      valid_length_ = kHeaderSize;
+    }
+    // A tail cut short by the crash goes, so that new entries follow the last whole one.
+    platform::SetFilePointer(handle_, valid_length_, platform::Whence::kBegin);
+    platform::SetEndOfFile(handle_);
+  }
+  current = this;
+}
+
+void PostingRecord::BeginRow(int r) {
+  row_ = r;
+  step_ = 0;
+}
+
+void PostingRecord::Finish() {
+  if (current == this) current = nullptr;
+  if (handle_ != platform::kInvalidHandle) platform::CloseHandle(handle_);
+  handle_ = platform::kInvalidHandle;
+  platform::DeleteFile(path_);
+}
+
+bool PostingRecord::BeginStep(std::span<const uint8_t> current_bytes,
+                              const std::function<bool()>& present) {
+  ++step_;
+  if (resuming_) {
+    if (current_bytes.empty()) {
+      if (present && present()) return false;
+    } else {
+      const auto image = images_.find({row_, step_});
+      if (image != images_.end() &&
+          !std::equal(current_bytes.begin(), current_bytes.end(), image->second.begin(),
+                      image->second.end())) {
+        return false;
+      }
+    }
+  }
+  Append(current_bytes);
+  return true;
+}
+
+void PostingRecord::Append(std::span<const uint8_t> image) {
+  if (handle_ == platform::kInvalidHandle) return;
+  const size_t length = std::min<size_t>(image.size(), kMaxImage);
+  std::vector<uint8_t> entry(12 + length + 8);
+  uint8_t* p = entry.data();
+  common::StoreLe32(p, row_);
+  common::StoreLe32(p + 4, step_);
+  common::StoreLe32(p + 8, static_cast<int32_t>(length));
+  std::memcpy(p + 12, image.data(), length);
+  Store64(p + 12 + length, Fnv(p, 12 + length));
+  uint32_t done = 0;
+  platform::WriteFile(handle_, entry.data(), static_cast<uint32_t>(entry.size()), &done);
+}
+
+bool BeginPostingStep(std::span<const uint8_t> current_bytes,
+                      const std::function<bool()>& present) {
+  return current == nullptr || current->BeginStep(current_bytes, present);
+}
+
+}  // namespace qx::subledger
