@@ -12,6 +12,7 @@ packages=(
   fonts-thai-tlwg             # a Thai font for the windows' texts
   xvfb xauth xdotool          # the windowed end-to-end run on a virtual display
   imagemagick                 # screenshots of that run (import)
+  clang libclang-rt-dev       # the fuzz targets (libFuzzer)
 )
 
 missing=()

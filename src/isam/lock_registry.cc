@@ -1,6 +1,7 @@
 #include "isam/lock_registry.h"
 
 #include <algorithm>
+#include <chrono>
 #include <new>
 #include <vector>
 
@@ -29,6 +30,7 @@ struct Settings {
 };
 
 Settings g_settings;
+std::chrono::microseconds g_longest_wait{0};
 std::vector<HandleEntry> g_handles;
 
 // Grows `list` by `step` entries of capacity when full; false when the limit or memory runs out.
@@ -61,15 +63,37 @@ bool TryOsLock(platform::Handle handle, int64_t start, int64_t length) {
   return platform::LockFile(handle, static_cast<uint64_t>(start), static_cast<uint64_t>(length));
 }
 
+// Notes how long a lock that was not had at the first attempt took to get, or to give up on.
+class WaitWatch {
+ public:
+  ~WaitWatch() {
+    if (!waiting_) return;
+    const auto waited = std::chrono::duration_cast<std::chrono::microseconds>(
+        std::chrono::steady_clock::now() - since_);
+    g_longest_wait = std::max(g_longest_wait, waited);
+  }
+  void Waiting() {
+    if (waiting_) return;
+    waiting_ = true;
+    since_ = std::chrono::steady_clock::now();
+  }
+
+ private:
+  bool waiting_ = false;
+  std::chrono::steady_clock::time_point since_;
+};
+
 bool LockPrimitive(platform::Handle handle, int64_t start, int64_t length, uint32_t delay,
                    uint32_t total) {
   if (g_settings.mode == LockMode::kSingleUser) return true;
   uint32_t elapsed = 0;
+  WaitWatch watch;
   for (;;) {
     elapsed += delay;
     if (TryOsLock(handle, start, length)) return true;
     // A zero delay can never use up the total, so it allows exactly one attempt.
     if (delay == 0 || elapsed >= total) return false;
+    watch.Waiting();
     platform::Sleep(delay);
   }
 }
@@ -93,6 +117,8 @@ void SetLockTiming(uint16_t delay_ms, uint16_t total_ms) {
   g_settings.delay = delay_ms;
   g_settings.total = total_ms;
 }
+
+std::chrono::microseconds LongestLockWait() { return g_longest_wait; }
 
 uint16_t RetryDelay() { return g_settings.delay; }
 

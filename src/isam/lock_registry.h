@@ -14,6 +14,7 @@
 #ifndef QX_ISAM_LOCK_REGISTRY_H_
 #define QX_ISAM_LOCK_REGISTRY_H_
 
+#include <chrono>
 #include <cstdint>
 
 #include "platform/file.h"
@@ -38,6 +39,10 @@ LockMode CurrentLockMode();
 
 // Changes the retry delay and total (defaults 64 and 768 ms); tests shorten them.
 void SetLockTiming(uint16_t delay_ms, uint16_t total_ms);
+
+// The longest this process has waited for a lock it did not get at the first attempt, from that
+// attempt to the one that got it or the last one (for figures of how long stations wait).
+std::chrono::microseconds LongestLockWait();
 
 // The retry delay of record and own-slot locks.
 uint16_t RetryDelay();

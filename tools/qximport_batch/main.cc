@@ -53,6 +53,7 @@
 #include "config/configuration.h"
 #include "config/startup.h"
 #include "datafiles/write_batch_scope.h"
+#include "isam/lock_registry.h"
 #include "payables/payables_import.h"
 #include "platform/directories.h"
 #include "receivables/receivables_import.h"
@@ -141,6 +142,8 @@ void PrintTimings(const ImportResult& result) {
                static_cast<long long>(batches.batches),
                static_cast<long long>(batches.kept_unlocks),
                static_cast<long long>(batches.shared_locks));
+  std::fprintf(stderr, "Timing: longest lock wait %.1f ms\n",
+               qx::isam::LongestLockWait().count() / 1000.0);
   struct rusage usage {};
   getrusage(RUSAGE_SELF, &usage);
   std::fprintf(stderr, "Timing: peak memory %ld KiB\n", usage.ru_maxrss);

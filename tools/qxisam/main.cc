@@ -20,6 +20,11 @@
 //                                         R runs over the seeds S, S+1, ...: counts of tables
 //                                         clean, flagged and damaged without a flag; exit 1 when
 //                                         any is damaged without a flag or a run failed
+//   qxisam visit TABLE --processes P --seconds S
+//                                         P stations read and rewrite (as it is) the records of
+//                                         a table another program is changing, for S seconds;
+//                                         each one's longest lock wait; exit 0 when no station
+//                                         met an error and none waited over 0.2 s, else 1
 //
 // TABLE is a base name as the engine takes it (APFILE02, some/dir/APFILE02).
 #include <algorithm>
@@ -35,6 +40,7 @@
 #include "isam/table_reader.h"
 #include "qxisam/repair.h"
 #include "qxisam/stress.h"
+#include "qxisam/visit.h"
 #include "qxisam/workload.h"
 
 namespace {
@@ -53,7 +59,8 @@ int Usage() {
                "       qxisam dump TABLE [--index N]\n"
                "       qxisam bench DIR [--records N] [--keep] [--single-user] [--save-mode]\n"
                "       qxisam stress TABLE --processes P --ops N [--seed S] [--save-mode] "
-               "[--kill-one] [--runs R]\n");
+               "[--kill-one] [--runs R]\n"
+               "       qxisam visit TABLE --processes P --seconds S\n");
   return kExitUnreadable;
 }
 
@@ -294,6 +301,16 @@ uint64_t ClockSeed() {
          1000000007;
 }
 
+int Visit(const qx::isam::VisitOptions& options) {
+  const qx::isam::VisitResult result = qx::isam::RunVisit(options);
+  for (const std::string& line : result.lines) std::printf("%s\n", line.c_str());
+  const bool waited_long = result.longest_wait > std::chrono::milliseconds(200);
+  std::printf("visit: %lld reads, %lld rewrites, longest lock wait %.1f ms%s\n",
+              static_cast<long long>(result.reads), static_cast<long long>(result.rewrites),
+              result.longest_wait.count() / 1000.0, waited_long ? " (over 0.2 s)" : "");
+  return result.ok && !waited_long ? kExitClean : kExitFindings;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -309,6 +326,7 @@ int main(int argc, char** argv) {
   long long processes = 0;
   long long operations = 0;
   long long seed = 0;
+  long long seconds = 0;
   qx::isam::StressOptions stress;
   stress.table = args[1];
   stress.seed = ClockSeed();
@@ -323,6 +341,10 @@ int main(int argc, char** argv) {
       single_user = true;
     } else if (command == "bench" && args[i] == "--save-mode") {
       bench_save_mode = true;
+    } else if (command == "visit" && args[i] == "--processes") {
+      if (!NumberAfter(args, &i, &processes) || processes > 255) return Usage();
+    } else if (command == "visit" && args[i] == "--seconds") {
+      if (!NumberAfter(args, &i, &seconds)) return Usage();
     } else if (command == "stress" && args[i] == "--runs") {
       if (!NumberAfter(args, &i, &runs) || runs > 100000) return Usage();
     } else if (command == "stress" && args[i] == "--processes") {
@@ -354,6 +376,15 @@ int main(int argc, char** argv) {
     stress.operations = operations;
     if (runs > 0) return StressCampaign(stress, static_cast<int>(runs));
     return Stress(stress);
+  }
+  if (command == "visit") {
+    if (processes == 0 || seconds == 0) return Usage();
+    qx::isam::VisitOptions visit;
+    visit.table = args[1];
+    visit.processes = static_cast<int>(processes);
+    visit.duration = std::chrono::seconds(seconds);
+    visit.seed = stress.seed;
+    return Visit(visit);
   }
   return Usage();
 }
