@@ -22,8 +22,9 @@ TEST(ProgramTest, WithoutADisplayTheProgramSaysSoInOneLine) {
                                    "env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM DISPLAY=:97",
                                    "env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb"}) {
     SCOPED_TRACE(environment);
-    const std::string command =
-        std::string(environment) + " " QX_BUILD_BIN_DIR "/qximport32 2>&1 >/dev/null";
+    const std::string command = std::string(environment) +
+                                " LSAN_OPTIONS=suppressions=" QX_LEAK_SUPPRESSIONS " " QX_BUILD_BIN_DIR
+                                "/qximport32 2>&1 >/dev/null";
     FILE* pipe = popen(command.c_str(), "r");
     ASSERT_NE(pipe, nullptr);
     std::string output;

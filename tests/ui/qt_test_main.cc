@@ -5,6 +5,14 @@
 #include <QApplication>
 #include <memory>
 
+// Under the leak checker: what the desktop's libraries keep for the life of the process is not
+// the windows' leak (the same list as qt_leaks.supp, which the programs started by the tests
+// get).
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig.so\nleak:libglib-2.0.so\nleak:libgobject-2.0.so\nleak:libdbus-1.so\n"
+         "leak:libX11.so\nleak:libxcb.so\nleak:libxkbcommon.so\nleak:libxkbcommon-x11.so\n";
+}
+
 namespace {
 
 class QtEnvironment : public ::testing::Environment {

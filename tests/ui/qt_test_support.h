@@ -20,13 +20,14 @@ namespace qx::ui::testing {
 // after this call and blocks in the dialog). A dialog that never comes fails the test after
 // two seconds instead of hanging it.
 inline void WhenModalShown(std::function<void(QWidget*)> answer) {
-  auto* timer = new QTimer;
-  auto* waited = new int(0);
+  // Owned by the application, so that a timer whose deletion is still pending at the end goes
+  // with it.
+  auto* timer = new QTimer(qApp);
   timer->setInterval(5);
-  QObject::connect(timer, &QTimer::timeout, [timer, waited, answer] {
+  QObject::connect(timer, &QTimer::timeout, [timer, waited = 0, answer]() mutable {
     QWidget* dialog = QApplication::activeModalWidget();
     if (dialog == nullptr || !dialog->isVisible()) {
-      if (++*waited < 400) return;
+      if (++waited < 400) return;
       ADD_FAILURE() << "no modal dialog was shown";
     } else {
       // A window manager would activate the dialog; the offscreen platform is asked to, so that
@@ -37,7 +38,6 @@ inline void WhenModalShown(std::function<void(QWidget*)> answer) {
     }
     timer->stop();
     timer->deleteLater();
-    delete waited;
   });
   timer->start();
 }

@@ -18,6 +18,9 @@ for tool in Xvfb xdotool; do
   command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
 done
 mkdir -p "$shots"
+# In the sanitizer build: what the desktop's libraries keep for the life of the process is not
+# the program's leak.
+export LSAN_OPTIONS="suppressions=$(cd "$(dirname "$0")" && pwd)/qt_leaks.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/qxwindowed.XXXXXX")
 xvfb_pid=
