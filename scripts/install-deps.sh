@@ -8,6 +8,11 @@ packages=(
   libgtest-dev libgmock-dev   # tests
   libsqlite3-dev              # the side-by-side benchmark only
   libbenchmark-dev valgrind   # the micro-benchmarks and their instruction counts
+  qt6-base-dev qt6-qpa-plugins libgl-dev   # the windows of qximport32 (Widgets, Test)
+  fonts-thai-tlwg             # a Thai font for the windows' texts
+  xvfb xauth xdotool          # the windowed end-to-end run on a virtual display
+  imagemagick                 # screenshots of that run (import)
+  clang libclang-rt-dev       # the fuzz targets (libFuzzer)
 )
 
 missing=()
@@ -19,5 +24,5 @@ if ((${#missing[@]})); then
   echo "Installing: ${missing[*]}"
   export DEBIAN_FRONTEND=noninteractive
   apt-get update -qq
-  apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  apt-get install -y -qq -o DPkg::Lock::Timeout=600 --no-install-recommends "${missing[@]}"
 fi

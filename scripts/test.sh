@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, checks the layering of src/, builds the normal and the sanitizer
-# flavour, and runs every test in both. Exits non-zero when anything fails.
+# flavour, and runs every test in both; then builds the fuzz targets with clang and runs each
+# briefly (QX_FUZZ_SECONDS, 10 s by default; 0 skips them). Exits non-zero when anything fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -13,3 +14,10 @@ for flavour in release asan; do
   echo "== $flavour tests"
   (cd "build/$flavour" && ctest -j2 --output-on-failure)
 done
+
+if [[ ${QX_FUZZ_SECONDS:-10} != 0 ]]; then
+  echo "== fuzz build"
+  bash scripts/build.sh fuzz
+  echo "== fuzz targets, briefly"
+  bash scripts/fuzz-briefly.sh
+fi

@@ -155,8 +155,10 @@ void PostRows(const ImportKind& kind, const csv::ImportGrid& grid,
   WaitWindow wait;
   BusyCursor busy;
   datafiles::WriteBatchScope batch(kind.files->OpenTables());
+  const int rows = grid.RowCount() - 1;
   try {
-    for (int r = 1; r < grid.RowCount(); ++r) {
+    for (int r = 1; r <= rows; ++r) {
+      common::Ui().ShowPostingProgress(r, rows);
       if (!kind.post_row(grid, r, report)) break;
     }
   } catch (const std::exception&) {
@@ -169,7 +171,8 @@ void PostRows(const ImportKind& kind, const csv::ImportGrid& grid,
 }
 
 // The posting pass with its closing messages. A number cell that does not convert stops it
-// with the conversion message; a document that cannot be added stops it with the row named.
+// with the conversion message; a document that cannot be added, or whose payment cannot be,
+// stops it with the row named.
 // Rows skipped as already on file are named last, so that none goes unmentioned.
 ImportOutcome Post(const ImportKind& kind, const csv::ImportGrid& grid, ImportResult& result) {
   subledger::PostingReport report;
@@ -177,7 +180,7 @@ ImportOutcome Post(const ImportKind& kind, const csv::ImportGrid& grid, ImportRe
   try {
     Timed(&result.timings.post, [&] { PostRows(kind, grid, report, &result.timings.batches); });
     if (report.failed_row != 0) {
-      common::ShowError(subledger::RowNotAddedMessage(report.failed_row));
+      common::ShowError(subledger::FailedRowMessage(report));
       outcome = ImportOutcome::kDataError;
     } else {
       common::ShowInformation(CompletionMessage());

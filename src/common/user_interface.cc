@@ -140,6 +140,12 @@ void ScriptedUserInterface::ShowError(const std::string& text) {
   calls_.push_back({Kind::kError, text});
 }
 
+void ScriptedUserInterface::ShowErrorWithExplanation(const std::string& text,
+                                                     const std::string& explanation) {
+  ShowError(text);
+  if (!explanation.empty()) calls_.push_back({Kind::kExplanation, explanation});
+}
+
 bool ScriptedUserInterface::AskYesNo(const std::string& text) {
   calls_.push_back({Kind::kQuestion, text});
   return NextAnswer();

@@ -40,6 +40,12 @@ class UserInterface {
   virtual void ShowInformation(const std::string& text) = 0;
   // Shows an error message and returns once the user has seen it.
   virtual void ShowError(const std::string& text) = 0;
+  // Shows an error message with a longer explanation under it (UTF-8 lines, e.g. the
+  // error-message file's section of a fatal data error). A port that has a console, where the
+  // explanation is printed anyway, shows only the message; that is the default.
+  virtual void ShowErrorWithExplanation(const std::string& text, const std::string& explanation) {
+    ShowError(text);
+  }
   // Asks a yes/no question, `text` exactly as shown; true for yes.
   virtual bool AskYesNo(const std::string& text) = 0;
   // Switches the busy (hourglass) cursor on or off.
@@ -48,6 +54,9 @@ class UserInterface {
   virtual void ShowWaitWindow() = 0;
   // Closes the wait window.
   virtual void CloseWaitWindow() = 0;
+  // Told before each row of the posting pass: `row` (1-based) of `rows` is being posted. Called
+  // once per row, so a port must keep it cheap; by default nothing happens.
+  virtual void ShowPostingProgress(int row, int rows) {}
   // Opens the import log at `path` for the user, without waiting; failures are not reported.
   virtual void OpenImportLog(const std::string& path) = 0;
   // Asks whether the temporary file of an interrupted repair is to be put back; true for yes.
@@ -155,6 +164,7 @@ class ScriptedUserInterface : public UserInterface {
     kBusyCursorOff,
     kWaitWindowShown,
     kWaitWindowClosed,
+    kExplanation,      // text: the explanation (UTF-8) under the error recorded just before
     kImportLogOpened,  // text: the path
     kRestoreQuestion,  // text: temporary file, temporary size, regular size, one per line
     kProgramEnd,       // text: the exit code in decimal
@@ -177,6 +187,8 @@ class ScriptedUserInterface : public UserInterface {
 
   void ShowInformation(const std::string& text) override;
   void ShowError(const std::string& text) override;
+  // Records the error, then its explanation unless that is empty.
+  void ShowErrorWithExplanation(const std::string& text, const std::string& explanation) override;
   bool AskYesNo(const std::string& text) override;
   void SetBusyCursor(bool busy) override;
   void ShowWaitWindow() override;

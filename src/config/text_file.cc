@@ -13,6 +13,9 @@ namespace pf = qx::platform;
 // ReadFile and WriteFile move at most this many bytes per call.
 constexpr uint32_t kChunk = 1 << 20;
 
+// The name a new content is written under before it replaces the file.
+constexpr char kBesideSuffix[] = ".new";
+
 pf::Handle OpenForReading(const std::string& path, int attempts) {
   for (int attempt = 0; attempt < std::max(attempts, 1); ++attempt) {
     pf::Handle handle = pf::CreateFile(path, pf::Access::kRead, pf::ShareMode::kReadWrite,
@@ -40,6 +43,24 @@ bool WriteAll(pf::Handle handle, const std::string& content) {
     written += done;
   }
   return true;
+}
+
+// Writes `content` as the whole of the new file `beside` and forces it to the disk; false with
+// *failure set when any step fails.
+bool WriteBeside(const std::string& beside, const std::string& content, uint32_t* failure) {
+  pf::Handle handle = pf::CreateFile(beside, pf::Access::kReadWrite, pf::ShareMode::kExclusive,
+                                     pf::Disposition::kCreateAlways);
+  if (handle == pf::kInvalidHandle) {
+    *failure = pf::LastError();
+    return false;
+  }
+  bool written = WriteAll(handle, content) && pf::FlushFileBuffers(handle);
+  if (!written) *failure = pf::LastError();
+  if (!pf::CloseHandle(handle) && written) {
+    *failure = pf::LastError();
+    written = false;
+  }
+  return written;
 }
 
 }  // namespace
@@ -81,17 +102,14 @@ bool WriteTextFile(const std::string& path, const std::vector<std::string>& line
                    std::string* error) {
   std::string content;
   for (const std::string& line : lines) content.append(line).append("\r\n");
-  pf::Handle handle = pf::CreateFile(path, pf::Access::kReadWrite, pf::ShareMode::kReadWrite,
-                                     pf::Disposition::kCreateAlways);
-  if (handle == pf::kInvalidHandle) {
-    if (error != nullptr) *error = SystemErrorText(pf::LastError());
-    return false;
-  }
-  bool written = WriteAll(handle, content);
-  uint32_t write_error = pf::LastError();
-  bool closed = pf::CloseHandle(handle);
-  if (!written || !closed) {
-    if (error != nullptr) *error = SystemErrorText(written ? pf::LastError() : write_error);
+  // The new content is written beside the file and then put in its place in one step, so a
+  // write that fails half-way leaves the old file whole.
+  const std::string beside = path + kBesideSuffix;
+  uint32_t failure = 0;
+  if (!WriteBeside(beside, content, &failure) || !pf::ReplaceFile(beside, path)) {
+    if (failure == 0) failure = pf::LastError();
+    pf::DeleteFile(beside);
+    if (error != nullptr) *error = SystemErrorText(failure);
     return false;
   }
   return true;

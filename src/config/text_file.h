@@ -25,8 +25,9 @@ std::vector<std::string> SplitLines(std::string_view content);
 std::optional<std::string> ReadTextFile(const std::string& path, int attempts,
                                         uint32_t* error = nullptr);
 
-// Replaces the file `path` by `lines`, each followed by CR LF. On failure returns false and sets
-// *error to the file system's error text.
+// Replaces the file `path` by `lines`, each followed by CR LF. They are written to `path`.new
+// first, which then takes the file's place, so a failure leaves the old file whole. On failure
+// returns false and sets *error to the file system's error text.
 bool WriteTextFile(const std::string& path, const std::vector<std::string>& lines,
                    std::string* error);
 

@@ -104,6 +104,17 @@ void ReleaseUpdateLocks(DataFileHandle handle, int32_t reference, bool record_lo
   if (record_locked) isam::UnlockRecord(handle, reference);
 }
 
+// Ends the program when the last engine call failed with an error of the fatal class (a read or
+// write that failed, a damaged table) that may have left something changed. Passing such an error on as a plain DataOk false would let
+// the caller take it for "not found" or "freed meanwhile" and go on without the record, so a
+// payment or a period total would be lost without a word. `in_change`: the call may have begun
+// a change under the table's lock, which must then be left for the repair as it stands.
+void EndOnFatalError(bool in_change) {
+  if (EngineStatus.ok || isam::ErrorClass() != 4) return;
+  if (in_change) FatalDataErrorInChange(EngineStatus.error);
+  FatalDataError(EngineStatus.error);
+}
+
 // True when the failed engine call changed nothing that stays changed: it refused at the start
 // (a duplicate or over-long key, an unlocked table) or its journal took it back.
 bool FailureLeftNothing() {
@@ -187,7 +198,12 @@ void AddDataRecord(DataFileHandle handle, const KeyTextFunction& key_text, int k
   // changes leaves the table flagged for repair, also in save mode.
   isam::BeginChangeGroup(handle);
   // When the lock could not be had, the add fails (the block must be locked) and ends here.
-  isam::AddRecord(handle, reference, record.data());
+  // A conflict here is a read or write of the table refused under another station's lock (the
+  // engine reports it as 10397): the add is taken back by the engine and tried again.
+  do {
+    isam::AddRecord(handle, reference, record.data());
+  } while (RetryPrompt(true));
+  if (!FailureLeftNothing()) EndOnFatalError(true);
   if (!EngineStatus.ok) {
     const isam::EngineStatusPair failure = EngineStatus;
     isam::EndChangeGroup(handle, true);
@@ -199,6 +215,7 @@ void AddDataRecord(DataFileHandle handle, const KeyTextFunction& key_text, int k
   for (int i = 1; i <= key_count; ++i) {
     const std::string key = key_text(record, i);
     isam::AddKey(handle, i, *reference, CutKey(key));
+    if (!FailureLeftNothing()) EndOnFatalError(true);
     if (!EngineStatus.ok) {
       const bool key_left_nothing = FailureLeftNothing();
       RemoveKeys(handle, key_text, i - 1, *reference, record);
@@ -213,6 +230,9 @@ void AddDataRecord(DataFileHandle handle, const KeyTextFunction& key_text, int k
     }
   }
   isam::EndChangeGroup(handle, true);
+  // A flag that could not be lowered leaves the table flagged for the repair although the add is
+  // whole: that is a failed write the run cannot get past.
+  if (!EngineStatus.ok) FatalDataErrorInChange(EngineStatus.error);
   PostUpdateFlush(handle);
   isam::UnlockFileBlock(handle);
   DataOk = true;
@@ -223,16 +243,26 @@ void UpdateDataRecord(DataFileHandle handle, int32_t reference, std::span<const 
   do {
     isam::LockRecord(handle, reference);
   } while (RetryPrompt(true));
+  EndOnFatalError(false);
   if (!EngineStatus.ok) return ReleaseUpdateLocks(handle, reference, false);
   do {
     isam::LockFileBlock(handle);
   } while (RetryPrompt(true));
+  EndOnFatalError(false);
   if (!EngineStatus.ok) return ReleaseUpdateLocks(handle, reference, true);
   // The current record is read into a buffer of its own, as large as any table's record.
   std::vector<uint8_t> current(std::max<size_t>(record.size(), kMaxRecordLength));
-  isam::GetRecord(handle, reference, current.data(), false);
+  // The read and the write are tried again after a conflict, as the locks were: a failed
+  // rewrite that is given up on would lose the change without a word.
+  do {
+    isam::GetRecord(handle, reference, current.data(), false);
+  } while (RetryPrompt(true));
+  EndOnFatalError(false);
   if (!EngineStatus.ok || IsFreed(current)) return ReleaseUpdateLocks(handle, reference, true);
-  isam::PutRecord(handle, reference, record.data(), false);
+  do {
+    isam::PutRecord(handle, reference, record.data(), false);
+  } while (RetryPrompt(true));
+  EndOnFatalError(true);
   if (!EngineStatus.ok) {
     PostUpdateFlush(handle);
     return ReleaseUpdateLocks(handle, reference, true);
@@ -247,6 +277,7 @@ void ReadDataRecord(DataFileHandle handle, int32_t reference, std::span<uint8_t>
   do {
     isam::GetRecord(handle, reference, record.data(), false);
   } while (RetryPrompt(true));
+  EndOnFatalError(false);
   DataOk = EngineStatus.ok;
 }
 
@@ -256,6 +287,7 @@ void FindDataKey(DataFileHandle handle, int key_number, int32_t* reference, std:
   do {
     isam::FindKey(handle, key_number, reference, cut);
   } while (RetryPrompt(true));
+  EndOnFatalError(false);
   DataOk = EngineStatus.ok;
 }
 

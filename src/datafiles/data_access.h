@@ -78,6 +78,12 @@ int32_t ConflictCount();
 void OpenDataFile(isam::DataFileHandle* handle, std::string_view name, int32_t record_length,
                   int key_count, const isam::KeyBlock& key_block);
 
+// Adding, rewriting, reading and finding end the program through FatalDataError when the engine
+// fails with an error of the fatal class (a failed read or write, a damaged table): DataOk false
+// is kept for what a caller can go on from (a key not found, a duplicate key, a record freed
+// meanwhile, a lock conflict). An error in the middle of a change under the table's lock leaves
+// the engine as it stands (FatalDataErrorInChange), so the table keeps its modified flag.
+
 // Closes the table; *handle becomes nullptr on success.
 void CloseDataFile(isam::DataFileHandle* handle);
 

@@ -1,6 +1,7 @@
 #include "datafiles/fatal_error.h"
 
 #include <iostream>
+#include <sstream>
 #include <string>
 #include <utility>
 
@@ -15,10 +16,14 @@ namespace {
 // Set when the program ends in the middle of a locked change; the shut-down is then skipped.
 bool change_cut_short = false;
 
+// The explanation goes to standard output, where the console tools' users read it, and under
+// the second message, since a windowed program's user sees no console.
 [[noreturn]] void Report(int32_t code, std::string_view text) {
+  std::ostringstream explanation;
+  common::PrintErrorText(code, explanation);
   common::ShowError(common::IntToText(code) + ": " + std::string(isam::EngineErrorText(code)));
-  common::ShowError(std::string(text));
-  common::PrintErrorText(code, std::cout);
+  common::Ui().ShowErrorWithExplanation(std::string(text), explanation.str());
+  std::cout << explanation.str();
   std::cout.flush();
   EndProgramFromData(kExitFatalDataError);
 }

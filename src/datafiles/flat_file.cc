@@ -12,6 +12,9 @@ namespace {
 
 using platform::Handle;
 
+// The name a new content is written under before it replaces the file.
+constexpr char kBesideSuffix[] = ".new";
+
 // Closes the handle when the scope ends, whichever way it ends.
 class FileCloser {
  public:
@@ -105,6 +108,26 @@ std::vector<FlatRecord> ReadRecords(const std::string& path, Handle handle, size
   return records;
 }
 
+// Writes `bytes` as the whole of the file `beside` and forces it to the disk; a file that cannot
+// be written is deleted again. Failures name `path`, the file being written.
+void WriteBeside(const std::string& path, const std::string& beside,
+                 const std::vector<uint8_t>& bytes) {
+  Handle handle =
+      platform::CreateFile(beside, platform::Access::kReadWrite, platform::ShareMode::kExclusive,
+                           platform::Disposition::kCreateAlways);
+  if (handle == platform::kInvalidHandle)
+    Fail(path, FlatFileFailure::kCreate, platform::LastError());
+  try {
+    FileCloser closer(handle);
+    WriteExactly(path, handle, bytes.data(), bytes.size());
+    if (!platform::FlushFileBuffers(handle))
+      Fail(path, FlatFileFailure::kWrite, platform::LastError());
+  } catch (const FlatFileError&) {
+    platform::DeleteFile(beside);
+    throw;
+  }
+}
+
 }  // namespace
 
 FlatFileContents ReadFlatFile(const std::string& path, size_t record_length) {
@@ -134,13 +157,15 @@ void WriteFlatFile(const std::string& path, size_t record_length,
                  record.begin() + static_cast<ptrdiff_t>(std::min(record.size(), record_length)));
     bytes.resize(bytes.size() + record_length - std::min(record.size(), record_length), 0);
   }
-  Handle handle =
-      platform::CreateFile(path, platform::Access::kReadWrite, platform::ShareMode::kReadWrite,
-                           platform::Disposition::kCreateAlways);
-  if (handle == platform::kInvalidHandle)
-    Fail(path, FlatFileFailure::kCreate, platform::LastError());
-  FileCloser closer(handle);
-  WriteExactly(path, handle, bytes.data(), bytes.size());
+  // The new content is written beside the file and then put in its place in one step, so a
+  // write that fails half-way (a full disk, a lost share) leaves the old file whole.
+  const std::string beside = path + kBesideSuffix;
+  WriteBeside(path, beside, bytes);
+  if (!platform::ReplaceFile(beside, path)) {
+    const uint32_t error = platform::LastError();
+    platform::DeleteFile(beside);
+    Fail(path, FlatFileFailure::kCreate, error);
+  }
 }
 
 std::vector<FlatRecord> FlatFileSlots::AllRecords() const {

@@ -61,8 +61,10 @@ struct FlatFileContents {
 // cannot be created, or when its length is not a multiple of record_length.
 FlatFileContents ReadFlatFile(const std::string& path, size_t record_length);
 
-// Writes `records`, each of record_length bytes, as the whole new content of `path`, which is
-// created or emptied first. Throws FlatFileError when it cannot be created or written.
+// Writes `records`, each of record_length bytes, as the whole new content of `path`. They are
+// written to `path`.new first, which then takes the file's place, so a failed write leaves the
+// old file whole. Throws FlatFileError when it cannot be created or written, or cannot be
+// replaced (32 while another program has it open).
 void WriteFlatFile(const std::string& path, size_t record_length,
                    const std::vector<FlatRecord>& records);
 

@@ -39,10 +39,11 @@ subledger::PostOutcome PostPayablesTransaction(const PayablesTransaction& t) {
   const subledger::PostOutcome added = subledger::AddNewDocument(
       Payables().Table(kTransactions), PayablesTransactionKey, Apfile02().KeyCount(), t);
   if (added != subledger::PostOutcome::kPosted) return added;
-  if (transaction::kKind.Load(t) != kOnCredit) AddPaymentRecord(BuildPaymentRecord(t));
+  const bool paid =
+      transaction::kKind.Load(t) == kOnCredit || AddPaymentRecord(BuildPaymentRecord(t));
   AddDocumentTotals(t, vat);
   datafiles::DataOk = true;
-  return subledger::PostOutcome::kPosted;
+  return paid ? subledger::PostOutcome::kPosted : subledger::PostOutcome::kIncomplete;
 }
 
 bool AddPaymentRecord(const PayablesPayment& q) {

@@ -17,6 +17,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/fault_injection.h"
+
 namespace qx::platform {
 namespace {
 
@@ -36,6 +38,19 @@ bool Succeed() {
   last_error = 0;
   return true;
 }
+
+// True, with the error set, when the fault plan fails this call (see fault_injection.h). Without
+// the hooks it is a constant false and the compiler drops every use.
+#ifdef QX_FAULT_INJECTION
+bool Injected(FaultCall call) {
+  uint32_t error = 0;
+  if (!TakeFault(call, &error)) return false;
+  Fail(error);
+  return true;
+}
+#else
+constexpr bool Injected(FaultCall) { return false; }
+#endif
 
 // The Windows error number closest to an errno value. Callers override the few values whose
 // meaning depends on the operation (EWOULDBLOCK, EIO, ENOENT, EBADF).
@@ -311,6 +326,7 @@ uint32_t LastError() { return last_error; }
 
 Handle CreateFile(const std::string& path, Access access, ShareMode share,
                   Disposition disposition) {
+  if (Injected(FaultCall::kOpen)) return kInvalidHandle;
   if (path.empty()) {
     Fail(kErrorPathNotFound);
     return kInvalidHandle;
@@ -345,6 +361,7 @@ Handle CreateFile(const std::string& path, Access access, ShareMode share,
 
 bool ReadFile(Handle handle, void* buffer, uint32_t count, uint32_t* done) {
   *done = 0;
+  if (Injected(FaultCall::kRead)) return false;
   auto* bytes = static_cast<uint8_t*>(buffer);
   while (*done < count) {
     ssize_t got = ::read(handle, bytes + *done, count - *done);
@@ -360,6 +377,7 @@ bool ReadFile(Handle handle, void* buffer, uint32_t count, uint32_t* done) {
 
 bool WriteFile(Handle handle, const void* buffer, uint32_t count, uint32_t* done) {
   *done = 0;
+  if (Injected(FaultCall::kWrite)) return false;
   const auto* bytes = static_cast<const uint8_t*>(buffer);
   while (*done < count) {
     ssize_t put = ::write(handle, bytes + *done, count - *done);
@@ -374,6 +392,7 @@ bool WriteFile(Handle handle, const void* buffer, uint32_t count, uint32_t* done
 
 bool ReadAt(Handle handle, int64_t position, void* buffer, uint32_t count, uint32_t* done) {
   *done = 0;
+  if (Injected(FaultCall::kRead)) return false;
   if (position < 0) return Fail(kErrorNegativeSeek);
   auto* bytes = static_cast<uint8_t*>(buffer);
   while (*done < count) {
@@ -390,6 +409,7 @@ bool ReadAt(Handle handle, int64_t position, void* buffer, uint32_t count, uint3
 
 bool WriteAt(Handle handle, int64_t position, const void* buffer, uint32_t count, uint32_t* done) {
   *done = 0;
+  if (Injected(FaultCall::kWrite)) return false;
   if (position < 0) return Fail(kErrorNegativeSeek);
   const auto* bytes = static_cast<const uint8_t*>(buffer);
   while (*done < count) {
@@ -417,6 +437,7 @@ int64_t SetFilePointer(Handle handle, int64_t distance, Whence whence) {
 }
 
 bool SetEndOfFile(Handle handle) {
+  if (Injected(FaultCall::kWrite)) return false;
   off_t position = ::lseek(handle, 0, SEEK_CUR);
   if (position == -1) return Fail(ErrorOfHandleErrno(handle, errno));
   while (::ftruncate(handle, position) == -1) {
@@ -427,6 +448,7 @@ bool SetEndOfFile(Handle handle) {
 }
 
 bool FlushFileBuffers(Handle handle) {
+  if (Injected(FaultCall::kFlush)) return false;
   if (::fsync(handle) == -1) {
     return Fail(errno == EIO ? kErrorWriteFault : ErrorOfHandleErrno(handle, errno));
   }
@@ -453,6 +475,7 @@ int64_t FileSize(Handle handle) {
 }
 
 bool LockFile(Handle handle, uint64_t offset, uint64_t length) {
+  if (Injected(FaultCall::kLock)) return false;
   Range range{offset, length};
   if (!IsLockableRange(range)) return Fail(kErrorInvalidParameter);
   return Handles().Lock(handle, range, [&] { return SetRangeLock(handle, range, F_WRLCK); });
@@ -470,6 +493,7 @@ bool DeleteFile(const std::string& path) {
 }
 
 bool MoveFile(const std::string& from, const std::string& to) {
+  if (Injected(FaultCall::kRename)) return false;
   if (IsOpenElsewhere(from)) return Fail(kErrorSharingViolation);
   if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
     return Succeed();
@@ -483,7 +507,8 @@ bool MoveFile(const std::string& from, const std::string& to) {
 }
 
 bool ReplaceFile(const std::string& from, const std::string& to) {
-  if (IsOpenElsewhere(from)) return Fail(kErrorSharingViolation);
+  if (Injected(FaultCall::kRename)) return false;
+  if (IsOpenElsewhere(from) || IsOpenElsewhere(to)) return Fail(kErrorSharingViolation);
   if (::rename(from.c_str(), to.c_str()) == -1) return FailMove(errno, from);
   return Succeed();
 }

@@ -121,6 +121,8 @@ bool DeleteFile(const std::string& path);
 bool MoveFile(const std::string& from, const std::string& to);
 // Renames `from` to `to` in one step, replacing an existing `to` (MoveFileEx with
 // MOVEFILE_REPLACE_EXISTING): a reader sees either the old file or the new one, never neither.
+// Fails with 32 while either file is open, as a file opened without delete sharing cannot be
+// replaced on Windows.
 bool ReplaceFile(const std::string& from, const std::string& to);
 
 // Blocks the calling thread for `milliseconds`.

@@ -37,10 +37,11 @@ PostOutcome PostReceivablesTransaction(const ReceivablesTransaction& t) {
   const PostOutcome added = subledger::AddNewDocument(
       Receivables().Table(kTransactions), ReceivablesTransactionKey, Arfile02().KeyCount(), t);
   if (added != PostOutcome::kPosted) return added;
-  if (transaction::kKind.Load(t) != kInvoice) AddReceiptRecord(BuildReceiptRecord(t));
+  const bool received =
+      transaction::kKind.Load(t) == kInvoice || AddReceiptRecord(BuildReceiptRecord(t));
   AddDocumentTotals(t, vat);
   datafiles::DataOk = true;
-  return PostOutcome::kPosted;
+  return received ? PostOutcome::kPosted : PostOutcome::kIncomplete;
 }
 
 bool AddReceiptRecord(const ReceivablesReceipt& p) {

@@ -15,6 +15,10 @@ bool PostingReport::Note(int r, PostOutcome outcome) {
     case PostOutcome::kNotAdded:
       failed_row = r;
       return false;
+    case PostOutcome::kIncomplete:
+      failed_row = r;
+      incomplete = true;
+      return false;
   }
   return false;
 }
@@ -46,6 +50,17 @@ std::string RowNotAddedMessage(int r) {
   static const std::string kOpening = common::Tis("ไม่สามารถบันทึกรายการ #");
   static const std::string kClosing = common::Tis(" ได้ การนำเข้าหยุดที่รายการนี้ รายการก่อนหน้านี้บันทึกแล้ว");
   return kOpening + common::IntToText(r) + kClosing;
+}
+
+std::string RowIncompleteMessage(int r) {
+  static const std::string kOpening = common::Tis("บันทึกการชำระเงินของรายการ #");
+  static const std::string kClosing = common::Tis(" ไม่ได้ การนำเข้าหยุดที่รายการนี้ รายการก่อนหน้านี้บันทึกแล้ว");
+  return kOpening + common::IntToText(r) + kClosing;
+}
+
+std::string FailedRowMessage(const PostingReport& report) {
+  return report.incomplete ? RowIncompleteMessage(report.failed_row)
+                           : RowNotAddedMessage(report.failed_row);
 }
 
 }  // namespace qx::subledger

@@ -18,12 +18,15 @@ namespace qx::subledger {
 enum class PostOutcome {
   kPosted,   // the document and everything that goes with it were written
   kSkipped,  // the document's unique key was already on file; nothing was written
-  kNotAdded  // the document could not be added; nothing else was written and the pass stops
+  kNotAdded,   // the document could not be added; nothing else was written and the pass stops
+  kIncomplete  // the document and its totals were written but its payment or receipt could not
+               // be added; the pass stops, so that the missing record is not passed over
 };
 
 struct PostingReport {
   std::vector<int> skipped_rows;  // in posting order
   int failed_row = 0;             // 0 while every document could be added
+  bool incomplete = false;        // failed_row's document is on file without its payment
 
   // Notes the outcome of row `r`; returns false when the pass must stop there.
   bool Note(int r, PostOutcome outcome);
@@ -42,6 +45,13 @@ std::string SkippedRowsMessage(std::span<const int> rows);
 // The error that stops the posting at row `r`, whose document could not be added, telling that
 // the rows before it are on file.
 std::string RowNotAddedMessage(int r);
+
+// The error that stops the posting at row `r`, whose document was added but whose payment or
+// receipt could not be, telling that the rows before it are on file.
+std::string RowIncompleteMessage(int r);
+
+// The message of a report's failed row: RowIncompleteMessage or RowNotAddedMessage.
+std::string FailedRowMessage(const PostingReport& report);
 
 }  // namespace qx::subledger
 

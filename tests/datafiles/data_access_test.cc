@@ -379,9 +379,31 @@ TEST_F(DataAccessTest, ReadAndUpdateALiveRecord) {
   EXPECT_TRUE(DataOk);
   EXPECT_EQ(read, changed);
 
-  ReadDataRecord(handle, reference + 1, read);  // past the end of the file
-  EXPECT_FALSE(DataOk);
-  EXPECT_EQ(EngineStatus.error, isam::kErrRead);
+}
+
+TEST_F(DataAccessTest, ReadOrUpdateThatFailsWithAFatalErrorEndsTheProgram) {
+  // A reference past the end of the file is what a damaged index gives: the read fails with
+  // 10070, which no caller can go on from; a plain DataOk false would be taken for "not there".
+  DataFileHandle handle = OpenThreeKeyTable();
+  int32_t reference = 0;
+  AddDataRecord(handle, FieldKey, 3, &reference, ThreeKeyRecord("A1", "A2", "A3"));
+  std::vector<uint8_t> record(kRecordLength, 0);
+
+  EXPECT_EQ(ExitCodeOf([&] { ReadDataRecord(handle, reference + 1, record); }),
+            kExitFatalDataError);
+  EXPECT_EQ(Errors(), (std::vector<std::string>{"10070: File read error", ""}));
+}
+
+TEST_F(DataAccessTest, UpdateThatFailsWithAFatalErrorEndsTheProgram) {
+  DataFileHandle handle = OpenThreeKeyTable();
+  int32_t reference = 0;
+  AddDataRecord(handle, FieldKey, 3, &reference, ThreeKeyRecord("A1", "A2", "A3"));
+
+  EXPECT_EQ(ExitCodeOf([&] {
+              UpdateDataRecord(handle, reference + 1, ThreeKeyRecord("A1", "A2", "A3"));
+            }),
+            kExitFatalDataError);
+  EXPECT_EQ(Errors().front(), "10070: File read error");
 }
 
 TEST_F(DataAccessTest, UpdateOfARecordFreedMeanwhileWritesNothing) {

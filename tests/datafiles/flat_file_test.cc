@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/fault_injection.h"
+#include "platform/file.h"
 #include "support/test_directory.h"
 
 namespace qx::datafiles {
@@ -80,6 +82,34 @@ TEST(FlatFileTest, FileThatExistsButCannotBeOpenedOrCreatedIsAnIoError) {
     ADD_FAILURE() << "no error on write";
   } catch (const FlatFileError& error) {
     EXPECT_EQ(error.failure(), FlatFileFailure::kCreate);
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir.path() + "/APINFO.DAT.new"));
+}
+
+TEST(FlatFileTest, WriteThatFailsHalfWayLeavesTheOldFileWhole) {
+  if (!platform::FaultInjectionBuilt()) GTEST_SKIP() << "the file primitives carry no fault hooks";
+  TestDirectory dir;
+  dir.Write("LIST.DAT", "OLD1OLD2");
+  const struct {
+    platform::FaultCall call;
+    FlatFileFailure failure;
+  } cases[] = {{platform::FaultCall::kOpen, FlatFileFailure::kCreate},
+               {platform::FaultCall::kWrite, FlatFileFailure::kWrite},
+               {platform::FaultCall::kFlush, FlatFileFailure::kWrite},
+               {platform::FaultCall::kRename, FlatFileFailure::kCreate}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.call));
+    platform::ArmFault(c.call, 1, platform::kErrorDiskFull);
+    try {
+      WriteFlatFile("LIST.DAT", 4, {Bytes("NEW1"), Bytes("NEW2"), Bytes("NEW3")});
+      ADD_FAILURE() << "no error";
+    } catch (const FlatFileError& error) {
+      EXPECT_EQ(error.failure(), c.failure);
+      EXPECT_EQ(error.os_error(), platform::kErrorDiskFull);
+    }
+    platform::DisarmFault();
+    EXPECT_EQ(dir.Read("LIST.DAT"), "OLD1OLD2");
+    EXPECT_FALSE(std::filesystem::exists(dir.path() + "/LIST.DAT.new"));
   }
 }
 

@@ -7,6 +7,7 @@
 
 #include "common/cp874.h"
 #include "common/numbers.h"
+#include "common/user_interface.h"
 #include "datafiles/data_access.h"
 #include "isam/file_block.h"
 #include "payables/payables_build.h"
@@ -186,16 +187,9 @@ TEST_F(PayablesPostingTest, BadNumberCellStopsThePostingAtItsRow) {
 }
 
 TEST_F(PayablesPostingTest, TotalsOfAnUnknownOrUnreadableCreditorAreNotWritten) {
-  // A key that leads to no record: the read fails, and nothing may be written in its place.
-  isam::LockFileBlock(Payables().Table(kCreditors));
-  isam::AddKey(Payables().Table(kCreditors), 1, 999, "GHOST");
-  ASSERT_TRUE(isam::EngineStatus.ok);
-  isam::UnlockFileBlock(Payables().Table(kCreditors));
-  ASSERT_TRUE(isam::EngineStatus.ok);
   const subledger::PeriodChange changes[] = {{PeriodAmount::kNet, 5}};
   const std::string year_start = Payables().YearStart();
   const subledger::AccountTable table{Payables().Table(kCreditors), kCreditorRecordLength, year_start};
-  EXPECT_FALSE(subledger::AddToAccountTotals(table, "GHOST", "660420", changes, true));
   EXPECT_FALSE(subledger::AddToAccountTotals(table, "NOBODY", "660420", changes, true));
   EXPECT_EQ(RecordCount(Payables().Table(kCreditors)), 2);
   EXPECT_TRUE(subledger::AddToAccountTotals(table, "A01", "660420", changes, true));
@@ -205,6 +199,16 @@ TEST_F(PayablesPostingTest, TotalsOfAnUnknownOrUnreadableCreditorAreNotWritten) 
   row[2] = "NOBODY";
   EXPECT_EQ(PostAll({row}).failed_row, 0);
   EXPECT_FALSE(Document("NOBODY", "INV-9").empty());
+
+  // A key that leads to no record, as a damaged index gives: the read fails with a fatal error,
+  // which ends the program before anything is written in the record's place.
+  isam::LockFileBlock(Payables().Table(kCreditors));
+  isam::AddKey(Payables().Table(kCreditors), 1, 999, "GHOST");
+  ASSERT_TRUE(isam::EngineStatus.ok);
+  isam::UnlockFileBlock(Payables().Table(kCreditors));
+  ASSERT_TRUE(isam::EngineStatus.ok);
+  EXPECT_THROW(subledger::AddToAccountTotals(table, "GHOST", "660420", changes, true),
+               common::ProgramEnd);
 }
 
 }  // namespace

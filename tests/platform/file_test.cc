@@ -332,5 +332,21 @@ TEST_F(FileTest, DeleteAndMove) {
   CloseHandle(handle);
 }
 
+TEST_F(FileTest, ReplaceIsRefusedWhileEitherFileIsOpen) {
+  WriteText(dir_ / "TABLE.NEW", "new");
+  Handle handle = OpenShared(file_);
+  EXPECT_FALSE(ReplaceFile(dir_ / "TABLE.NEW", file_));
+  EXPECT_EQ(LastError(), kErrorSharingViolation);
+  CloseHandle(handle);
+  handle = OpenShared(dir_ / "TABLE.NEW");
+  EXPECT_FALSE(ReplaceFile(dir_ / "TABLE.NEW", file_));
+  EXPECT_EQ(LastError(), kErrorSharingViolation);
+  CloseHandle(handle);
+
+  ASSERT_TRUE(ReplaceFile(dir_ / "TABLE.NEW", file_));
+  EXPECT_EQ(ReadText(file_), "new");
+  EXPECT_FALSE(FileExists(dir_ / "TABLE.NEW"));
+}
+
 }  // namespace
 }  // namespace qx::platform

@@ -218,6 +218,7 @@ class Worker {
       if (!EngineStatus.ok) return Fail("add key");
     }
     EndChangeGroup(handle_, true);
+    if (!EngineStatus.ok) return Fail("end of change group");
     UnlockFileBlock(handle_);
     if (!EngineStatus.ok) return Fail("unlock");
     Log("A " + std::to_string(reference) + " " + std::to_string(id.sequence));
@@ -289,6 +290,7 @@ class Worker {
     DeleteRecord(handle_, own.reference);
     if (!EngineStatus.ok) return Fail("delete record");
     EndChangeGroup(handle_, true);
+    if (!EngineStatus.ok) return Fail("end of change group");
     UnlockFileBlock(handle_);
     if (!EngineStatus.ok) return Fail("unlock");
     UnlockRecord(handle_, own.reference);
@@ -330,8 +332,9 @@ struct Committed {
 };
 
 // Replays one worker's log into its live records; a record freed by one worker may be taken
-// again by another, so each log is replayed on its own and the results joined after.
-void ReadLog(const std::string& path, int worker, Committed* committed) {
+// again by another, so each log is replayed on its own and the results joined after. The engine
+// error that stopped a worker `faulted` on purpose is no finding; a wrong read still is.
+void ReadLog(const std::string& path, int worker, bool faulted, Committed* committed) {
   std::ifstream in(path);
   std::map<int32_t, RecordId> live;
   std::optional<CutShort> pending;
@@ -363,9 +366,9 @@ void ReadLog(const std::string& path, int worker, Committed* committed) {
       words >> op.reference;
       live.erase(op.reference);
       pending.reset();
-    } else if (kind == "F") {
+    } else if (kind == "F" && !faulted) {
       ++committed->stopped_defective;
-    } else if (kind == "E" || kind == "X") {
+    } else if ((kind == "E" && !faulted) || kind == "X") {
       committed->findings.push_back("worker " + std::to_string(worker) + ": " + line);
     }
   }
@@ -600,7 +603,12 @@ std::vector<int> RunWorkers(const StressOptions& options, std::vector<std::strin
   std::vector<pid_t> pids;
   for (int w = 1; w <= options.processes; ++w) {
     const pid_t pid = fork();
-    if (pid == 0) _exit(Worker(options, w).Run());
+    if (pid == 0) {
+      if (options.at_worker_start) options.at_worker_start(w);
+      const int status = Worker(options, w).Run();
+      if (options.at_worker_end) options.at_worker_end(w);
+      _exit(status);
+    }
     pids.push_back(pid);
   }
   std::vector<int> statuses(pids.size(), -1);
@@ -632,8 +640,12 @@ StressOutcome Judge(const StressOptions& options, const std::vector<int>& status
   for (size_t i = 0; i < statuses.size(); ++i) {
     const int worker = static_cast<int>(i) + 1;
     lines->push_back(WorkerLine(worker, statuses[i]));
-    killed = killed || statuses[i] == 128 + SIGKILL;
-    ReadLog(LogName(options.table, worker), worker, &committed);
+    // A station with a fault put into it may stop on any error, 10010 included: the engine
+    // reports an index file that cannot be opened as a defect.
+    const bool faulted = worker == options.faulted_worker &&
+                         (statuses[i] == kExitTrouble || statuses[i] == kExitDefective);
+    killed = killed || statuses[i] == 128 + SIGKILL || faulted;
+    ReadLog(LogName(options.table, worker), worker, faulted, &committed);
   }
   JoinCutShortDeletes(&committed);
   for (const std::string& finding : committed.findings) lines->push_back("  " + finding);

@@ -54,6 +54,13 @@ struct StressOptions {
   bool save_mode = false;
   bool kill_one = false;  // SIGKILL one worker at a random moment of the first half of its work,
                           // as a station losing power
+  // For tests: run in each worker's own process (1..processes) before its work and after it,
+  // whatever its outcome; the fault sweep arms a fault in one station with them.
+  std::function<void(int worker)> at_worker_start;
+  std::function<void(int worker)> at_worker_end;
+  // A worker that is expected to stop on an engine error (a fault was put into it): it counts
+  // as a station that died, and its error is no finding. 0: none.
+  int faulted_worker = 0;
 };
 
 enum class StressOutcome {

@@ -1,0 +1,221 @@
+// Benchmarks of the windows, run on the offscreen platform (QT_QPA_PLATFORM=offscreen is set
+// when nothing else is):
+//
+//   qxbench-windows company-window [ROUNDS]
+//       a company list of 900 rows (USERDRV_INI=9): opening the window until it is painted,
+//       scrolling to the last row and back, and a search typed into the window; the median and
+//       the worst of ROUNDS rounds (default 20)
+//   qxbench-windows posting [ROWS] [ROUNDS]
+//       two demo companies with clean payables files of ROWS rows (default 100000), imported side
+//       by side: one through the main window with the wait window and its progress, the other by
+//       qximport-batch --yes; ROUNDS rounds (default 1), each on fresh companies, the order
+//       alternating, so that a noisy machine weighs on both alike
+#include <sys/wait.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTimer>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "common/user_interface.h"
+#include "company/company_window_model.h"
+#include "config/configuration.h"
+#include "demo/demo_company.h"
+#include "ui/company_window.h"
+#include "ui/main_window.h"
+#include "ui/qt_user_interface.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+double Milliseconds(const QElapsedTimer& timer) { return timer.nsecsElapsed() / 1e6; }
+
+struct Figures {
+  std::vector<double> samples;
+  double Median() {
+    std::sort(samples.begin(), samples.end());
+    return samples[samples.size() / 2];
+  }
+  double Worst() const { return *std::max_element(samples.begin(), samples.end()); }
+};
+
+// Answers every modal dialog shown from now on by pressing its default button (Enter).
+void AnswerDialogsWithEnter() {
+  auto* timer = new QTimer;
+  timer->setInterval(1);
+  QObject::connect(timer, &QTimer::timeout, [] {
+    QWidget* dialog = QApplication::activeModalWidget();
+    if (dialog == nullptr || !dialog->isVisible()) return;
+    QWidget* target = dialog->focusWidget() != nullptr ? dialog->focusWidget() : dialog;
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(target, &press);
+  });
+  timer->start();
+}
+
+fs::path ScratchFolder(const char* name) {
+  fs::path folder = fs::temp_directory_path() / (std::string("qxbench-") + name + "-" +
+                                                 std::to_string(getpid()));
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  return folder;
+}
+
+int CompanyWindow(int rounds) {
+  const fs::path root = ScratchFolder("company-window");
+  const std::string list = root.string();
+  qx::config::ResetConfiguration();
+  {
+    std::ofstream(root / "QXACC.INI", std::ios::binary) << "USERDRV_INI=9\r\n";
+    std::ofstream out(root / "USERDRV9.INI", std::ios::binary);
+    for (int i = 1; i <= 900; ++i) {
+      out << "Company " << i << ";" << list << "/data" << i << "\r\n";
+    }
+  }
+  qx::config::Configuration& config = qx::config::Config();
+  config.paths.start_directory = list;
+  config.paths.company_list_directory = list;
+  config.paths.shared_settings_file = list + "/QXACC.INI";
+  config.paths.configuration_file = list + "/QXACC.CFG";
+  fs::current_path(root);
+  qx::common::ScriptedUserInterface quiet;
+  qx::common::ScopedUserInterface scoped(&quiet);
+  AnswerDialogsWithEnter();
+
+  Figures open, scroll, search;
+  int rows = 0;
+  for (int round = 0; round < rounds; ++round) {
+    QElapsedTimer timer;
+    timer.start();
+    qx::company::CompanyWindowModel model;
+    qx::ui::CompanyWindow window(model);
+    if (!window.Open()) {
+      std::fprintf(stderr, "the company list could not be opened\n");
+      return 1;
+    }
+    window.show();
+    window.repaint();
+    QCoreApplication::processEvents();
+    open.samples.push_back(Milliseconds(timer));
+    rows = window.grid()->rowCount();
+
+    timer.restart();
+    window.grid()->setCurrentCell(rows - 1, 0);
+    window.grid()->scrollToBottom();
+    window.repaint();
+    window.grid()->setCurrentCell(0, 0);
+    window.grid()->scrollToTop();
+    window.repaint();
+    scroll.samples.push_back(Milliseconds(timer));
+
+    timer.restart();
+    QKeyEvent typed(QEvent::KeyPress, Qt::Key_9, Qt::NoModifier, QStringLiteral("9"));
+    QApplication::sendEvent(window.grid(), &typed);  // the box opens holding "9"; Enter finds
+    window.repaint();
+    search.samples.push_back(Milliseconds(timer));
+    if (window.grid()->currentRow() != 8) {
+      std::fprintf(stderr, "the search did not find Company 9 (row %d)\n", window.grid()->currentRow() + 1);
+      return 1;
+    }
+    window.CloseModel();
+  }
+  fs::current_path(fs::temp_directory_path());
+  fs::remove_all(root);
+  std::printf("company window, %d rows, %d rounds (median / worst, ms):\n", rows, rounds);
+  std::printf("  open     %8.2f / %8.2f\n", open.Median(), open.Worst());
+  std::printf("  scroll   %8.2f / %8.2f\n", scroll.Median(), scroll.Worst());
+  std::printf("  search   %8.2f / %8.2f\n", search.Median(), search.Worst());
+  return 0;
+}
+
+// The batch tool on `company`'s clean payables file; its wall time in seconds, or < 0 on failure.
+double BatchImport(const std::string& company) {
+  const std::string command = std::string(QX_BUILD_BIN_DIR "/qximport-batch --company '") +
+                              company + "' --ap '" + company + "/samples/ap_clean.csv' --yes 2>/dev/null";
+  QElapsedTimer timer;
+  timer.start();
+  const int status = std::system(command.c_str());
+  const double seconds = timer.nsecsElapsed() / 1e9;
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? seconds : -1;
+}
+
+// The same import through the main window: the file named, "&Next >" pressed, the question and
+// the finish message answered with Enter.
+double WindowedImport(const std::string& company) {
+  qx::ui::QtUserInterface ui;
+  qx::common::ScopedUserInterface scoped(&ui);
+  qx::ui::MainWindow window(company);
+  window.show();
+  window.findChild<QLineEdit*>("Inp_1")->setText(QString::fromStdString(company + "/samples/ap_clean.csv"));
+  QElapsedTimer timer;
+  timer.start();
+  window.findChild<QPushButton*>("cxButton1")->click();
+  const double seconds = timer.nsecsElapsed() / 1e9;
+  std::printf("  (the wait window was painted %d times)\n", ui.progress_paints());
+  return window.program_end() ? -1 : seconds;
+}
+
+int Posting(int rows, int rounds) {
+  const fs::path root = ScratchFolder("posting");
+  setenv("APPDATA", (root / "settings").c_str(), 1);
+  setenv("TEMP", (root / "temp").c_str(), 1);
+  fs::create_directories(root / "settings");
+  fs::create_directories(root / "temp");
+  qx::demo::DemoCompanyOptions options;
+  options.rows = rows;
+  AnswerDialogsWithEnter();
+  Figures batch, windowed;
+  for (int round = 0; round < rounds; ++round) {
+    const std::string for_batch = (root / ("batch" + std::to_string(round))).string();
+    const std::string for_windows = (root / ("windows" + std::to_string(round))).string();
+    qx::demo::MakeDemoCompany(for_batch, options);
+    qx::demo::MakeDemoCompany(for_windows, options);
+    double b, w;
+    if (round % 2 == 0) {
+      b = BatchImport(for_batch);
+      w = WindowedImport(for_windows);
+    } else {
+      w = WindowedImport(for_windows);
+      b = BatchImport(for_batch);
+    }
+    if (b < 0 || w < 0) {
+      std::fprintf(stderr, "an import failed (batch %.3f, windowed %.3f)\n", b, w);
+      return 1;
+    }
+    std::printf("round %d: qximport-batch %.3f s, windowed %.3f s (%+.1f%%)\n", round + 1, b, w,
+                (w / b - 1) * 100);
+    batch.samples.push_back(b);
+    windowed.samples.push_back(w);
+  }
+  const double b = batch.Median(), w = windowed.Median();
+  std::printf("posting %d payables rows, median of %d: qximport-batch %.3f s, windowed %.3f s, "
+              "windowed %+.1f%%\n", rows, rounds, b, w, (w / b - 1) * 100);
+  fs::remove_all(root);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  QApplication application(argc, argv);
+  const std::string what = argc > 1 ? argv[1] : "";
+  if (what == "company-window") return CompanyWindow(argc > 2 ? std::atoi(argv[2]) : 20);
+  if (what == "posting") {
+    return Posting(argc > 2 ? std::atoi(argv[2]) : 100000, argc > 3 ? std::atoi(argv[3]) : 1);
+  }
+  std::fprintf(stderr, "usage: qxbench-windows company-window [ROUNDS] | posting [ROWS] [ROUNDS]\n");
+  return 2;
+}

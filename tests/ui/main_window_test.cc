@@ -1,0 +1,135 @@
+#include "ui/main_window.h"
+
+#include <gtest/gtest.h>
+
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <filesystem>
+
+#include "common/cp874.h"
+#include "common/user_interface.h"
+#include "config/configuration.h"
+#include "demo/demo_company.h"
+#include "qt_test_support.h"
+#include "support/test_directory.h"
+
+namespace qx::ui {
+namespace {
+
+using common::ScriptedUserInterface;
+using Kind = common::ScriptedUserInterface::Kind;
+using testing::Child;
+
+class MainWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    config::ResetConfiguration();
+    field_ = Child<QLineEdit>(&window_, "Inp_1");
+    ap_ = Child<QRadioButton>(&window_, "cxRadioButton_AP");
+    ar_ = Child<QRadioButton>(&window_, "cxRadioButton_AR");
+    next_ = Child<QPushButton>(&window_, "cxButton1");
+    testing::ShowActive(&window_);
+  }
+  void TearDown() override { config::ResetConfiguration(); }
+
+  qx::testing::TestDirectory dir_;
+  ScriptedUserInterface ui_;
+  common::ScopedUserInterface scoped_ui_{&ui_};
+  MainWindow window_{dir_.path() + "/company"};
+  QLineEdit* field_ = nullptr;
+  QRadioButton* ap_ = nullptr;
+  QRadioButton* ar_ = nullptr;
+  QPushButton* next_ = nullptr;
+};
+
+TEST_F(MainWindowTest, ShowsTheCompanyAndItsControlsAsDesigned) {
+  EXPECT_EQ(window_.windowTitle().toStdString(), dir_.path() + "/company");
+  EXPECT_EQ(window_.size(), QSize(537, 120));
+  EXPECT_EQ(window_.minimumSize(), window_.maximumSize());
+  EXPECT_TRUE(ap_->isChecked());
+  EXPECT_FALSE(next_->isEnabled());
+  EXPECT_EQ(next_->text(), QStringLiteral("&Next >"));
+  EXPECT_EQ(Child<QPushButton>(&window_, "cxButton2")->text(), QStringLiteral("&Close"));
+  EXPECT_EQ(QApplication::focusWidget(), field_);
+  testing::Screenshot(&window_, "main_window");
+}
+
+// "&Next >" is enabled exactly while the field holds text, whichever option is checked.
+TEST_F(MainWindowTest, NextIsEnabledExactlyWhileTheFieldHoldsText) {
+  QTest::keyClicks(field_, "a");
+  EXPECT_TRUE(next_->isEnabled());
+  QTest::mouseClick(ar_, Qt::LeftButton);
+  EXPECT_TRUE(ar_->isChecked());
+  EXPECT_TRUE(next_->isEnabled());
+  QTest::keyClick(field_, Qt::Key_Backspace);
+  EXPECT_FALSE(next_->isEnabled());
+  QTest::mouseClick(ap_, Qt::LeftButton);
+  EXPECT_FALSE(next_->isEnabled());
+}
+
+TEST_F(MainWindowTest, EnterPressesNextOnlyWhenEnabledAndAMissingFileLeavesTheFieldAlone) {
+  QTest::keyClick(field_, Qt::Key_Return);
+  EXPECT_TRUE(ui_.calls().empty());
+  const QString missing = QString::fromStdString(dir_.path()) + QStringLiteral("/ไม่มี file.csv");
+  field_->setText(missing);
+  QTest::keyClick(field_, Qt::Key_Return);
+  EXPECT_EQ(ui_.calls(), (std::vector<ScriptedUserInterface::Call>{{Kind::kError, "File not found."}}));
+  EXPECT_EQ(field_->text(), missing);
+  EXPECT_TRUE(next_->isEnabled());
+  EXPECT_TRUE(window_.isVisible());
+}
+
+// A file imported, then the same file again at once: the window keeps the name and the option,
+// and the second run refuses the rows whose documents are now on file, showing its log.
+TEST_F(MainWindowTest, TheSameFileCanBeImportedTwiceInARow) {
+  const std::string company = dir_.path() + "/company";
+  demo::DemoCompanyOptions options;
+  options.year = "69";
+  demo::MakeDemoCompany(company, options);
+  const QString sample = QString::fromStdString(company + "/" + demo::kSamplesFolder + "/ap_clean.csv");
+  field_->setText(sample);
+  ui_.QueueAnswer(true);
+  ui_.QueueAnswer(true);
+  QTest::mouseClick(next_, Qt::LeftButton);
+  EXPECT_EQ(ui_.Texts(Kind::kInformation), (std::vector<std::string>{common::Tis("การทำงานเสร็จเรียบร้อยแล้ว")}));
+  EXPECT_TRUE(ui_.Texts(Kind::kError).empty());
+  ui_.ClearCalls();
+  QTest::keyClick(field_, Qt::Key_Return);
+  EXPECT_TRUE(ui_.Texts(Kind::kQuestion).empty());
+  EXPECT_EQ(ui_.Texts(Kind::kError),
+            (std::vector<std::string>{common::Tis("ไม่สามารถนำเข้าได้. โปรดดูรายละเอียดใน qximport_ap.log")}));
+  EXPECT_EQ(ui_.Texts(Kind::kImportLogOpened),
+            (std::vector<std::string>{company + "/" + demo::kSamplesFolder + "/qximport_ap.log"}));
+  EXPECT_EQ(field_->text(), sample);
+  EXPECT_TRUE(ap_->isChecked());
+  EXPECT_TRUE(next_->isEnabled());
+  EXPECT_FALSE(window_.program_end());
+}
+
+TEST_F(MainWindowTest, TheFileDialogAsksForAnExistingCsvOrTextFile) {
+  std::unique_ptr<QFileDialog> dialog = window_.MakeFileDialog();
+  EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFile);
+  EXPECT_EQ(dialog->nameFilters(),
+            (QStringList{QStringLiteral("*.csv;*.txt (*.csv *.txt)"), QStringLiteral("*.* (*)")}));
+}
+
+TEST_F(MainWindowTest, ABrowsedFileFillsTheFieldWithItsFullPathAndFocusesNext) {
+  dir_.Write("chosen file.csv", "x");
+  const QString chosen = QString::fromStdString(dir_.path()) + QStringLiteral("/chosen file.csv");
+  const std::filesystem::path before = std::filesystem::current_path();
+  testing::WhenModalShown([&](QWidget* dialog) {
+    auto* file_dialog = static_cast<QFileDialog*>(dialog);
+    file_dialog->selectFile(chosen);
+    QMetaObject::invokeMethod(file_dialog, "accept");
+  });
+  window_.Browse();
+  EXPECT_EQ(field_->text(), chosen);
+  EXPECT_EQ(window_.focusWidget(), next_);
+  EXPECT_EQ(std::filesystem::current_path(), before);
+}
+
+}  // namespace
+}  // namespace qx::ui
