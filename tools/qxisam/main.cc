@@ -20,9 +20,10 @@
 //                                         R runs over the seeds S, S+1, ...: counts of tables
 //                                         clean, flagged and damaged without a flag; exit 1 when
 //                                         any is damaged without a flag or a run failed
-//   qxisam visit TABLE --processes P --seconds S
+//   qxisam visit TABLE --processes P --seconds S [--pause-ms M]
 //                                         P stations read and rewrite (as it is) the records of
-//                                         a table another program is changing, for S seconds;
+//                                         a table another program is changing, for S seconds,
+//                                         M ms apart;
 //                                         each one's longest lock wait; exit 0 when no station
 //                                         met an error and none waited over 0.2 s, else 1
 //
@@ -60,7 +61,7 @@ int Usage() {
                "       qxisam bench DIR [--records N] [--keep] [--single-user] [--save-mode]\n"
                "       qxisam stress TABLE --processes P --ops N [--seed S] [--save-mode] "
                "[--kill-one] [--runs R]\n"
-               "       qxisam visit TABLE --processes P --seconds S\n");
+               "       qxisam visit TABLE --processes P --seconds S [--pause-ms M]\n");
   return kExitUnreadable;
 }
 
@@ -327,6 +328,7 @@ int main(int argc, char** argv) {
   long long operations = 0;
   long long seed = 0;
   long long seconds = 0;
+  long long pause_ms = 0;
   qx::isam::StressOptions stress;
   stress.table = args[1];
   stress.seed = ClockSeed();
@@ -345,6 +347,8 @@ int main(int argc, char** argv) {
       if (!NumberAfter(args, &i, &processes) || processes > 255) return Usage();
     } else if (command == "visit" && args[i] == "--seconds") {
       if (!NumberAfter(args, &i, &seconds)) return Usage();
+    } else if (command == "visit" && args[i] == "--pause-ms") {
+      if (!NumberAfter(args, &i, &pause_ms) || pause_ms > 60000) return Usage();
     } else if (command == "stress" && args[i] == "--runs") {
       if (!NumberAfter(args, &i, &runs) || runs > 100000) return Usage();
     } else if (command == "stress" && args[i] == "--processes") {
@@ -384,6 +388,7 @@ int main(int argc, char** argv) {
     visit.processes = static_cast<int>(processes);
     visit.duration = std::chrono::seconds(seconds);
     visit.seed = stress.seed;
+    visit.pause = std::chrono::milliseconds(pause_ms);
     return Visit(visit);
   }
   return Usage();

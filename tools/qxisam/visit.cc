@@ -38,10 +38,19 @@ class Station {
     const Clock::time_point end = Clock::now() + options_.duration;
     std::vector<uint8_t> record;
     for (int n = 0; Clock::now() < end; ++n) {
+      if (n > 0 && options_.pause.count() > 0) {
+        platform::Sleep(static_cast<uint32_t>(options_.pause.count()));
+      }
       FileBlockInfo info;
       GetFileBlockInfo(handle_, &info);
-      if (info.records_allocated == 0) continue;
       record.resize(info.record_length);
+      if (info.records_allocated == 0) {
+        // Nothing on file yet as far as this station knows: reading the header's slot takes
+        // the other stations' changes in.
+        if (!Retried([&] { GetRecord(handle_, 0, record.data(), false); })) return Stop('R');
+        platform::Sleep(1);
+        continue;
+      }
       const int32_t reference =
           1 + static_cast<int32_t>(random_() % static_cast<uint64_t>(info.records_allocated));
       if (n % 2 == 0) {

@@ -2,7 +2,7 @@
 // is changing it, and report how long they waited for its locks.
 //
 // Each of P processes opens TABLE for network use as a station of its own and, until S seconds
-// have passed, works as a reader or a writer in turn:
+// have passed, works as a reader or a writer in turn, pausing between operations when asked:
 //   reader  reads a live record at random (GetRecord with the other stations' changes taken
 //           in first, which takes the station's own slot lock)
 //   writer  takes the table's lock, reads a live record at random and writes it back as it is,
@@ -26,6 +26,8 @@ struct VisitOptions {
   std::string table;
   int processes = 4;
   std::chrono::milliseconds duration{3000};
+  std::chrono::milliseconds pause{0};  // between two operations of a station, as a user's
+                                       // program leaves between its reads and writes
   uint64_t seed = 1;
 };
 
