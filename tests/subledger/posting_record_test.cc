@@ -6,7 +6,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "support/test_directory.h"
+#include "support/scratch_directory.h"
 
 namespace qx::subledger {
 namespace {
@@ -40,7 +40,7 @@ class PostingRecordTest : public ::testing::Test {
     EXPECT_TRUE(BeginPostingStep({}, {}));
   }
 
-  qx::testing::TestDirectory dir_;
+  qx::testing::ScratchDirectory dir_{qx::testing::ScratchDirectory::Enter::kYes};
   std::string path_ = dir_.path() + "/qximport_ap.pst";
 };
 

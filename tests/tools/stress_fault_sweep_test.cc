@@ -20,7 +20,7 @@ namespace qx::isam {
 namespace {
 
 using platform::FaultCall;
-using testing::ScratchDir;
+using testing::ScratchDirectory;
 
 struct SweepCase {
   const char* name;
@@ -56,10 +56,10 @@ class StressFaultSweep : public ::testing::TestWithParam<SweepCase> {
   // A run of two stations with the fault armed in the first at call `nth` (0: no fault). The
   // first station writes how many calls of the kind it made, and whether the fault fired.
   StressResult Run(int64_t nth, int64_t* calls, bool* fired) {
-    const std::string counts = dir_.Path("COUNTS");
+    const std::string counts = (dir_ / "COUNTS");
     std::remove(counts.c_str());
     StressOptions options;
-    options.table = dir_.Path("SWEEP");
+    options.table = (dir_ / "SWEEP");
     options.processes = 2;
     options.operations = 40;
     options.seed = 11;
@@ -82,7 +82,7 @@ class StressFaultSweep : public ::testing::TestWithParam<SweepCase> {
     return result;
   }
 
-  ScratchDir dir_;
+  ScratchDirectory dir_{ScratchDirectory::Place::kMemory};
 };
 
 std::string Report(const StressResult& result) {

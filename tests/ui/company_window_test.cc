@@ -15,7 +15,7 @@
 #include "common/user_interface.h"
 #include "config/configuration.h"
 #include "qt_test_support.h"
-#include "support/test_directory.h"
+#include "support/scratch_directory.h"
 #include "ui/company_dialogs.h"
 
 namespace qx::ui {
@@ -71,7 +71,7 @@ class CompanyWindowTest : public ::testing::Test {
     QTest::keyClick(grid_, key, modifiers);
   }
 
-  qx::testing::TestDirectory dir_;
+  qx::testing::ScratchDirectory dir_{qx::testing::ScratchDirectory::Enter::kYes};
   std::string root_;
   std::string list_directory_;
   ScriptedUserInterface ui_;

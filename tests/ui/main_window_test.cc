@@ -14,7 +14,7 @@
 #include "config/configuration.h"
 #include "demo/demo_company.h"
 #include "qt_test_support.h"
-#include "support/test_directory.h"
+#include "support/scratch_directory.h"
 
 namespace qx::ui {
 namespace {
@@ -35,7 +35,7 @@ class MainWindowTest : public ::testing::Test {
   }
   void TearDown() override { config::ResetConfiguration(); }
 
-  qx::testing::TestDirectory dir_;
+  qx::testing::ScratchDirectory dir_{qx::testing::ScratchDirectory::Enter::kYes};
   ScriptedUserInterface ui_;
   common::ScopedUserInterface scoped_ui_{&ui_};
   MainWindow window_{dir_.path() + "/company"};
