@@ -15,7 +15,7 @@
 
 #include "common/cp874.h"
 #include "qt_test_support.h"
-#include "support/test_directory.h"
+#include "support/scratch_directory.h"
 #include "ui/import_log_window.h"
 #include "ui/repair_dialog.h"
 #include "ui/wait_window.h"
@@ -63,7 +63,7 @@ class ImportLogWindowTest : public ::testing::Test {
     return path;
   }
 
-  qx::testing::TestDirectory dir_;
+  qx::testing::ScratchDirectory dir_{qx::testing::ScratchDirectory::Enter::kYes};
 };
 
 TEST_F(ImportLogWindowTest, ShowsTheDecodedLinesAndARefusedImportRefreshesTheSameWindow) {
