@@ -189,7 +189,7 @@ void PostingRecord::Append(std::span<const uint8_t> image) {
   common::StoreLe32(p, row_);
   common::StoreLe32(p + 4, step_);
   common::StoreLe32(p + 8, static_cast<int32_t>(length));
-  std::memcpy(p + 12, image.data(), length);
+  if (length != 0) std::memcpy(p + 12, image.data(), length);  // an empty image may have no data
   Store64(p + 12 + length, Fnv(p, 12 + length));
   uint32_t done = 0;
   platform::WriteFile(handle_, entry.data(), static_cast<uint32_t>(entry.size()), &done);
