@@ -56,9 +56,10 @@ ImportLogWindow::ImportLogWindow() : QWidget(nullptr, Qt::Window) {
   view_->setObjectName("Memo_Log");
   view_->setReadOnly(true);
   view_->setLineWrapMode(QPlainTextEdit::NoWrap);
-  // A monospaced face that has the Thai letters comes first, so that both scripts take one size.
+  // The system's monospaced face for the Latin columns; Thai letters fall back to a Thai face,
+  // which places the vowel and tone marks on their consonants (the Thai monospaced face sets them
+  // beside it, which makes the text unreadable).
   QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-  mono.setFamilies({QStringLiteral("Tlwg Mono"), mono.family()});
   mono.setPixelSize(14);
   view_->setFont(mono);
   QPushButton* copy = Button(this, "Btn_CopyAll", QStringLiteral("&Copy all"));
