@@ -192,7 +192,7 @@ TEST_F(PayablesValidationTest, FailingRowsWriteTheirLogLines) {
   for (int r = 1; r < grid.RowCount(); ++r) subledger::ValidateRow(validation, r, log);
   log.Close();
   EXPECT_TRUE(log.ErrorFlag());
-  const testing::Bytes bytes = testing::ReadBytes(csv::kPayablesLogName);
+  const testing::Bytes bytes = testing::ReadFileBytes(csv::kPayablesLogName);
   const std::string expected = "#2|20/04/66||Z99| -> " + kKind + ")]" + kCreditor + "Z99)]\r\n" +
                                "#3|||| -> " + kPeriod + kKind + ")]" + kCreditor + ")]" + kAccount +
                                ")]\r\n";

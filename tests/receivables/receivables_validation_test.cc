@@ -154,7 +154,7 @@ TEST_F(ReceivablesValidationTest, FailingRowWritesItsLogLine) {
   csv::ImportLog log(directory_.path() + "/", csv::kReceivablesLogName);
   for (int r = 1; r < grid.RowCount(); ++r) subledger::ValidateRow(validation, r, log);
   log.Close();
-  const Bytes bytes = testing::ReadBytes(csv::kReceivablesLogName);
+  const Bytes bytes = testing::ReadFileBytes(csv::kReceivablesLogName);
   EXPECT_EQ(std::string(bytes.begin(), bytes.end()),
             "#7|15/10/67|H|INV-9| -> " + kChequeData + "\r\n");
 }

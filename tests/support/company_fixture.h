@@ -1,6 +1,6 @@
-// Small fixture companies for the subledger tests: flat files written and read whole, and records
-// added to open tables with the keys a test gives. The company directory is a ScratchDirectory
-// entered for the test (CompanyDirectory below).
+// Small fixture companies for the subledger tests: records added to open tables with the keys a
+// test gives, and numbered flat-file records. The company directory is a ScratchDirectory entered
+// for the test, as a company directory is the current directory during a run.
 #ifndef QX_TESTS_SUPPORT_COMPANY_FIXTURE_H_
 #define QX_TESTS_SUPPORT_COMPANY_FIXTURE_H_
 
@@ -8,38 +8,21 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "datafiles/data_access.h"
 #include "isam/file_block.h"
+#include "support/files.h"
 #include "support/scratch_directory.h"
 
 namespace qx::payables::testing {
 
 using Bytes = std::vector<uint8_t>;
 
-// A scratch directory that is the current directory while the test runs, as a company
-// directory is during a run.
-struct CompanyDirectory : qx::testing::ScratchDirectory {
-  CompanyDirectory() : ScratchDirectory(Enter::kYes) {}
-};
-
-// The bytes of file `name`; empty when it is missing.
-inline Bytes ReadBytes(const std::string& name) {
-  std::ifstream in(name, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), {});
-}
-
-// Writes `bytes` as the whole of file `name`.
-inline void WriteBytes(const std::string& name, const Bytes& bytes) {
-  std::ofstream out(name, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()),
-            static_cast<std::streamsize>(bytes.size()));
-}
+using qx::testing::ReadFileBytes;
+using qx::testing::WriteFileBytes;
 
 // `count` records of `length` bytes, record i (from 0) filled with the byte i + 1.
 inline Bytes NumberedRecords(size_t count, size_t length) {

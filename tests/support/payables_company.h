@@ -106,7 +106,7 @@ class SingleStationEngine {
 class PayablesCompanyTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    WriteBytes(kPayablesInfoFile, CompanyPayablesInfo());
+    WriteFileBytes(kPayablesInfoFile, CompanyPayablesInfo());
     engine_ = std::make_unique<SingleStationEngine>();
     try {
       Payables().Open();
@@ -123,7 +123,7 @@ class PayablesCompanyTest : public ::testing::Test {
     engine_.reset();
   }
 
-  CompanyDirectory directory_;
+  qx::testing::ScratchDirectory directory_{qx::testing::ScratchDirectory::Enter::kYes};
   common::ScriptedUserInterface ui_;
   common::ScopedUserInterface scoped_ui_{&ui_};
   std::unique_ptr<SingleStationEngine> engine_;

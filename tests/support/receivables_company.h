@@ -26,9 +26,9 @@ using payables::testing::AddAccount;
 using payables::testing::AddWithKeys;
 using payables::testing::Bytes;
 using payables::testing::FindRecord;
-using payables::testing::ReadBytes;
+using payables::testing::ReadFileBytes;
 using payables::testing::RecordCount;
-using payables::testing::WriteBytes;
+using payables::testing::WriteFileBytes;
 
 // A ReceivablesInfo with the year start 01/10/67 and first open period 13.
 inline Bytes CompanyReceivablesInfo() {
@@ -88,7 +88,7 @@ inline std::vector<std::string> CleanReceivablesRow(const std::string& kind,
 class ReceivablesCompanyTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    WriteBytes(kReceivablesInfoFile, CompanyReceivablesInfo());
+    WriteFileBytes(kReceivablesInfoFile, CompanyReceivablesInfo());
     engine_ = std::make_unique<payables::testing::SingleStationEngine>();
     try {
       Receivables().Open();
@@ -105,7 +105,7 @@ class ReceivablesCompanyTest : public ::testing::Test {
     engine_.reset();
   }
 
-  payables::testing::CompanyDirectory directory_;
+  qx::testing::ScratchDirectory directory_{qx::testing::ScratchDirectory::Enter::kYes};
   common::ScriptedUserInterface ui_;
   common::ScopedUserInterface scoped_ui_{&ui_};
   std::unique_ptr<payables::testing::SingleStationEngine> engine_;
