@@ -12,17 +12,17 @@
 namespace qx::payables {
 namespace {
 
-using testing::Bytes;
+using qx::testing::Bytes;
 using testing::CompanyPayablesInfo;
-using testing::ReadFileBytes;
-using testing::WriteFileBytes;
+using qx::testing::ReadFileBytes;
+using qx::testing::WriteFileBytes;
 
 class PayablesFilesTest : public ::testing::Test {
  protected:
   qx::testing::ScratchDirectory directory_{qx::testing::ScratchDirectory::Enter::kYes};
   common::ScriptedUserInterface ui_;
   common::ScopedUserInterface scoped_ui_{&ui_};
-  testing::SingleStationEngine engine_;
+  qx::testing::SingleStationEngine engine_;
 };
 
 TEST_F(PayablesFilesTest, EmptyInformationFileGetsThePayablesDefaults) {

@@ -11,17 +11,17 @@
 namespace qx::receivables {
 namespace {
 
-using testing::Bytes;
+using qx::testing::Bytes;
 using testing::CompanyReceivablesInfo;
-using testing::ReadFileBytes;
-using testing::WriteFileBytes;
+using qx::testing::ReadFileBytes;
+using qx::testing::WriteFileBytes;
 
 class ReceivablesFilesTest : public ::testing::Test {
  protected:
   qx::testing::ScratchDirectory directory_{qx::testing::ScratchDirectory::Enter::kYes};
   common::ScriptedUserInterface ui_;
   common::ScopedUserInterface scoped_ui_{&ui_};
-  payables::testing::SingleStationEngine engine_;
+  qx::testing::SingleStationEngine engine_;
 };
 
 TEST_F(ReceivablesFilesTest, EmptyInformationFileGetsTheReceivablesDefaults) {

@@ -28,10 +28,10 @@
 namespace qx::subledger {
 namespace {
 
-using payables::testing::Bytes;
-using payables::testing::NumberedRecords;
-using payables::testing::ReadFileBytes;
-using payables::testing::WriteFileBytes;
+using qx::testing::Bytes;
+using qx::testing::NumberedRecords;
+using qx::testing::ReadFileBytes;
+using qx::testing::WriteFileBytes;
 
 constexpr common::ShortStringField kTypeName{0, 30};
 constexpr common::ShortStringField kTypeAccount{31, 10};
@@ -100,7 +100,7 @@ class FileSetTest : public ::testing::TestWithParam<const Kind*> {
   qx::testing::ScratchDirectory directory_{qx::testing::ScratchDirectory::Enter::kYes};
   common::ScriptedUserInterface ui_;
   common::ScopedUserInterface scoped_ui_{&ui_};
-  payables::testing::SingleStationEngine engine_;
+  qx::testing::SingleStationEngine engine_;
 };
 
 TEST_P(FileSetTest, EmptyFilesGetTheirDefaultsAndEveryTableIsMade) {

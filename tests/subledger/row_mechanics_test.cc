@@ -17,7 +17,7 @@
 namespace qx::subledger {
 namespace {
 
-using payables::testing::CsvRows;
+using qx::testing::CsvRows;
 
 // A kind cell of either kind: whether it is a row kind, and the document kind it stores.
 TEST(RowKindTest, OnlyAWholeKnownLetterIsARowKindAndAnyOtherCellStoresOnCredit) {

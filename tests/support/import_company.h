@@ -44,7 +44,7 @@ inline ImportKind OneStationReceivables() { return OneStation(receivables::Recei
 using qx::testing::ReadFile;
 using qx::testing::WriteFile;
 
-using payables::testing::RecordCount;
+using qx::testing::RecordCount;
 
 // A kind's file set opened in a company directory for looking at it, closed again (flat files
 // written back as a run does) at the end of the scope.
