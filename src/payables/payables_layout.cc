@@ -1,6 +1,5 @@
 #include "payables/payables_layout.h"
 
-#include "common/numbers.h"
 #include "datafiles/data_access.h"
 
 namespace qx::payables {
@@ -11,13 +10,6 @@ using Span = std::span<const uint8_t>;
 
 std::string CreditorPart(Span record, const common::ShortStringField& field) {
   return datafiles::PadText(field.Load(record), 10);
-}
-
-// "1" while part of the document is unpaid: the settled amount differs from net plus VAT.
-std::string OpenFlag(Span t) {
-  const long double due =
-      common::AddAmountOrPercent(TransactionVatText(t), transaction::kNetAmount.Load(t));
-  return transaction::kSettledAmount.Load(t) != due ? "1" : "0";
 }
 
 std::string UncutTransactionKey(Span t, int key_number) {
@@ -37,7 +29,7 @@ std::string UncutTransactionKey(Span t, int key_number) {
     case 5:
       return creditor + date + number;
     case 6:
-      return OpenFlag(t) + date + creditor + number;
+      return subledger::OpenFlag(kDocument.fields, t) + date + creditor + number;
     case 7: {
       const std::string tax_date = f::kTaxDate.Load(t);
       return (tax_date.empty() ? date : tax_date) + date + creditor + number;
@@ -129,9 +121,7 @@ const datafiles::TableDefinition& Pofile01() {
 }
 
 std::string TransactionVatText(std::span<const uint8_t> t) {
-  const long double override_amount = transaction::kVatOverride.Load(t);
-  if (override_amount != 0) return common::FormatFixed(2, override_amount);
-  return transaction::kVatText.Load(t);
+  return subledger::DocumentVatText(kDocument.fields, t);
 }
 
 std::string PayablesTransactionKey(std::span<const uint8_t> t, int key_number) {

@@ -1,6 +1,5 @@
 #include "receivables/receivables_layout.h"
 
-#include "common/numbers.h"
 #include "datafiles/data_access.h"
 
 namespace qx::receivables {
@@ -8,13 +7,6 @@ namespace qx::receivables {
 namespace {
 
 using Span = std::span<const uint8_t>;
-
-// "1" while part of the document is unpaid: the settled amount differs from net plus VAT.
-std::string OpenFlag(Span t) {
-  const long double due =
-      common::AddAmountOrPercent(TransactionVatText(t), transaction::kNetAmount.Load(t));
-  return transaction::kSettledAmount.Load(t) != due ? "1" : "0";
-}
 
 std::string UncutTransactionKey(Span t, int key_number) {
   namespace f = transaction;
@@ -33,7 +25,7 @@ std::string UncutTransactionKey(Span t, int key_number) {
     case 5:
       return datafiles::PadText(f::kCustomerCode.Load(t), 10) + date + number;
     case 6:
-      return OpenFlag(t) + date + number;
+      return subledger::OpenFlag(kDocument.fields, t) + date + number;
     default:
       return "";
   }
@@ -110,9 +102,7 @@ const TableDefinition& Bifile01() {
 }
 
 std::string TransactionVatText(std::span<const uint8_t> t) {
-  const long double override_amount = transaction::kVatOverride.Load(t);
-  if (override_amount != 0) return common::FormatFixed(2, override_amount);
-  return transaction::kVatText.Load(t);
+  return subledger::DocumentVatText(kDocument.fields, t);
 }
 
 std::string ReceivablesTransactionKey(std::span<const uint8_t> t, int key_number) {

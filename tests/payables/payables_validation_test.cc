@@ -189,7 +189,7 @@ TEST_F(PayablesValidationTest, FailingRowsWriteTheirLogLines) {
   const csv::ImportGrid grid = CsvRows({CleanPayablesRow("A", "INV-1"), bad, {}});
   const PayablesValidation validation(grid);
   csv::ImportLog log(directory_.path() + "/", csv::kPayablesLogName);
-  for (int r = 1; r < grid.RowCount(); ++r) ValidatePayablesRow(validation, r, log);
+  for (int r = 1; r < grid.RowCount(); ++r) subledger::ValidateRow(validation, r, log);
   log.Close();
   EXPECT_TRUE(log.ErrorFlag());
   const testing::Bytes bytes = testing::ReadBytes(csv::kPayablesLogName);

@@ -152,7 +152,7 @@ TEST_F(ReceivablesValidationTest, FailingRowWritesItsLogLine) {
   const csv::ImportGrid grid = CsvRows(rows);
   const ReceivablesValidation validation(grid);
   csv::ImportLog log(directory_.path() + "/", csv::kReceivablesLogName);
-  for (int r = 1; r < grid.RowCount(); ++r) ValidateReceivablesRow(validation, r, log);
+  for (int r = 1; r < grid.RowCount(); ++r) subledger::ValidateRow(validation, r, log);
   log.Close();
   const Bytes bytes = testing::ReadBytes(csv::kReceivablesLogName);
   EXPECT_EQ(std::string(bytes.begin(), bytes.end()),
