@@ -303,25 +303,44 @@ TEST_F(StationAreaTest, ADialogFileThatLostItsMarkerIsRebuiltAtTheNextRefresh) {
 }
 
 TEST_F(StationAreaTest, ATableLeftHalfChangedIsRefusedAtTheLock) {
-  const std::string name = MakeTable("H", 1);
-  DataFileHandle a = OpenShared(name);
-  DataFileHandle b = OpenShared(name);
-  AddUnderLock(a, "ONE", 1);
-  // What a station that died in the middle of its change leaves behind.
-  testing::PatchFile(name + ".DAT", kModifiedFlagOffset, {1});
-  for (DataFileHandle h : {a, b}) {
-    LockFileBlock(h);
+  // The stations' last change before the other one died: a plain add, or in save mode a change
+  // group that deleted a record (its record change goes back to the disk flagged, and the group
+  // lowers the flag at its end).
+  for (const bool save_mode : {false, true}) {
+    SCOPED_TRACE(save_mode ? "save mode, after a change group" : "no save mode");
+    const std::string name = MakeTable(save_mode ? "HS" : "H", 1);
+    DataFileHandle a = OpenShared(name, save_mode);
+    DataFileHandle b = OpenShared(name, save_mode);
+    AddUnderLock(a, "ONE", 1);
+    if (save_mode) {
+      for (DataFileHandle h : {a, b}) {
+        const int32_t reference = AddUnderLock(h, "GONE", 1);
+        LockFileBlock(h);
+        BeginChangeGroup(h);
+        DeleteKey(h, 1, reference, "GONE");
+        DeleteRecord(h, reference);
+        EndChangeGroup(h, true);
+        UnlockFileBlock(h);
+        ASSERT_TRUE(EngineStatus.ok) << EngineStatus.error;
+        ASSERT_EQ(ReadWholeFile(name + ".DAT")[kModifiedFlagOffset], 0);
+      }
+    }
+    // What a station that died in the middle of its change leaves behind.
+    testing::PatchFile(name + ".DAT", kModifiedFlagOffset, {1});
+    for (DataFileHandle h : {a, b}) {
+      LockFileBlock(h);
+      EXPECT_EQ(EngineStatus.error, kErrFileDefect);
+      EXPECT_FALSE(IsFileBlockLocked(h));
+      EXPECT_EQ(RegionHoldCount(h->dialog_file.handle, kSlotAreaStart), 0);
+    }
+    EXPECT_EQ(Find(b, 1, "ONE"), 1);  // reading goes on
+    Close(&a);
+    Close(&b);
+    EXPECT_EQ(ReadWholeFile(name + ".DAT")[kModifiedFlagOffset], 1);  // nobody cleared the flag
+    DataFileHandle c = nullptr;
+    OpenFileBlock(&c, name, true, false);
     EXPECT_EQ(EngineStatus.error, kErrFileDefect);
-    EXPECT_FALSE(IsFileBlockLocked(h));
-    EXPECT_EQ(RegionHoldCount(h->dialog_file.handle, kSlotAreaStart), 0);
   }
-  EXPECT_EQ(Find(b, 1, "ONE"), 1);  // reading goes on
-  Close(&a);
-  Close(&b);
-  EXPECT_EQ(ReadWholeFile(name + ".DAT")[kModifiedFlagOffset], 1);  // nobody cleared the flag
-  DataFileHandle c = nullptr;
-  OpenFileBlock(&c, name, true, false);
-  EXPECT_EQ(EngineStatus.error, kErrFileDefect);
 }
 
 TEST_F(StationAreaTest, EveryChangeAfterACommitRaisesTheModifiedFlagAgain) {

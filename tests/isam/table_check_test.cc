@@ -222,6 +222,19 @@ TEST_F(TableCheckTest, DamageIsFoundAndTheEngineRefusesInsteadOfCrashing) {
   }
 }
 
+// A header claiming millions of records the index never heard of, in a data file long enough
+// to hold them (as a replayed journal can leave it): the check lists the first thousand findings
+// and says there are more, instead of spending minutes describing each record.
+TEST_F(TableCheckTest, HugeDamagedTableIsCheckedInOnePassWithFindingsCapped) {
+  constexpr int32_t kClaimed = 4'000'000;
+  Patch32(name_ + ".DAT", 8, kClaimed);
+  testing::TruncateFile(name_ + ".DAT", (int64_t{kClaimed} + 1) * kRecord);
+  const TableCheckResult result = CheckTable(name_);
+  EXPECT_EQ(result.records_allocated, kClaimed);
+  ASSERT_EQ(result.findings.size(), 1001u);
+  EXPECT_EQ(result.findings.back(), "further findings not listed");
+}
+
 TEST_F(TableCheckTest, DialogFilesTheOpenAcceptsAreNoFinding) {
   const struct {
     const char* what;
