@@ -76,7 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // A journal may grow the data file to hundreds of megabytes of empty slots; checking those is
   // linear and slow, and teaches the fuzzer nothing about the replay, so only smaller tables are
   // checked (the input that first grew one stays in the corpus).
-  struct stat data {};
-  if (stat("J.DAT", &data) == 0 && data.st_size <= kLargestCheckedTable) isam::CheckTable("J");
+  struct stat table {};
+  if (stat("J.DAT", &table) == 0 && table.st_size <= kLargestCheckedTable) isam::CheckTable("J");
   return 0;
 }
