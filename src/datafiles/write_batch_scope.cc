@@ -43,6 +43,7 @@ void WriteBatchScope::Close() {
     stats_.batches += stats.batches;
     stats_.kept_unlocks += stats.kept_unlocks;
     stats_.shared_locks += stats.shared_locks;
+    stats_.gave_way += stats.gave_way;
   }
   isam::EngineStatus = status;
   DataOk = data_ok;

@@ -173,13 +173,8 @@ bool OpenDialogFile(OpenProgress& p) {
 // knocks while it waits, so that a write batch holding it lets go at the end of its batch.
 bool TakeOpenLock(OpenProgress& p) {
   if (!p.shared) return true;
-  bool locked = LockRegion(p.dialog.handle, kOpenLockStart, kOpenLockLength, 0, 0);
-  if (!locked) {
-    const bool knocked = KnockForOpen(p.dialog);
-    locked = LockRegion(p.dialog.handle, kOpenLockStart, kOpenLockLength, RetryDelay(),
-                        FileLockTotal());
-    if (knocked) WithdrawKnock(p.dialog);
-  }
+  const bool locked = LockRegionKnocking(p.dialog.handle, kOpenLockStart, kOpenLockLength,
+                                         RetryDelay(), FileLockTotal(), kRequestByte);
   if (!locked) {
     SetError(kErrLockPrevents);
     return false;

@@ -83,24 +83,45 @@ class WaitWatch {
   std::chrono::steady_clock::time_point since_;
 };
 
+bool UnlockPrimitive(platform::Handle handle, int64_t start, int64_t length) {
+  if (g_settings.mode == LockMode::kSingleUser) return true;
+  return platform::UnlockFile(handle, static_cast<uint64_t>(start), static_cast<uint64_t>(length));
+}
+
+// The knock byte of a wait, held while the wait lasts (see LockRegionKnocking). It is held
+// outside the registry: the waiting call has the registry's entries in hand.
+class Knock {
+ public:
+  Knock(platform::Handle handle, int64_t byte) : handle_(handle), byte_(byte) {}
+  ~Knock() {
+    if (held_) UnlockPrimitive(handle_, byte_, 1);
+  }
+  // One attempt, while it is not held yet.
+  void Try() {
+    if (!held_ && byte_ >= 0) held_ = platform::LockFile(handle_, static_cast<uint64_t>(byte_), 1);
+  }
+
+ private:
+  platform::Handle handle_;
+  int64_t byte_;
+  bool held_ = false;
+};
+
 bool LockPrimitive(platform::Handle handle, int64_t start, int64_t length, uint32_t delay,
-                   uint32_t total) {
+                   uint32_t total, int64_t knock) {
   if (g_settings.mode == LockMode::kSingleUser) return true;
   uint32_t elapsed = 0;
   WaitWatch watch;
+  Knock knocking(handle, knock);
   for (;;) {
     elapsed += delay;
     if (TryOsLock(handle, start, length)) return true;
     // A zero delay can never use up the total, so it allows exactly one attempt.
     if (delay == 0 || elapsed >= total) return false;
     watch.Waiting();
+    knocking.Try();
     platform::Sleep(delay);
   }
-}
-
-bool UnlockPrimitive(platform::Handle handle, int64_t start, int64_t length) {
-  if (g_settings.mode == LockMode::kSingleUser) return true;
-  return platform::UnlockFile(handle, static_cast<uint64_t>(start), static_cast<uint64_t>(length));
 }
 
 void RemoveHandleIfEmpty(std::vector<HandleEntry>::iterator entry) {
@@ -128,6 +149,11 @@ uint32_t FileLockTotal() { return static_cast<uint32_t>(g_settings.total) * kFil
 
 bool LockRegion(platform::Handle handle, int64_t start, int64_t length, uint32_t delay,
                 uint32_t total) {
+  return LockRegionKnocking(handle, start, length, delay, total, -1);
+}
+
+bool LockRegionKnocking(platform::Handle handle, int64_t start, int64_t length, uint32_t delay,
+                        uint32_t total, int64_t knock) {
   auto entry = FindHandle(handle);
   if (entry == g_handles.end() || entry->handle != handle) {
     // Growing the list moves it, so the place is kept as a position, not an iterator.
@@ -142,7 +168,8 @@ bool LockRegion(platform::Handle handle, int64_t start, int64_t length, uint32_t
     ++region->count;
     return true;
   }
-  if (!MakeRoom(regions, kRegionGrowth) || !LockPrimitive(handle, start, length, delay, total)) {
+  if (!MakeRoom(regions, kRegionGrowth) ||
+      !LockPrimitive(handle, start, length, delay, total, knock)) {
     RemoveHandleIfEmpty(entry);
     return false;
   }

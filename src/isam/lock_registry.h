@@ -59,6 +59,13 @@ uint32_t FileLockTotal();
 bool LockRegion(platform::Handle handle, int64_t start, int64_t length, uint32_t delay,
                 uint32_t total);
 
+// LockRegion for a station that others should know is waiting: while it waits (from its first
+// failed attempt), it also holds byte `knock` of the same handle, when that byte is free, and
+// gives it back once it has the region or gives up. The byte is not in the registry. A knock
+// below 0 is none.
+bool LockRegionKnocking(platform::Handle handle, int64_t start, int64_t length, uint32_t delay,
+                        uint32_t total, int64_t knock);
+
 // Drops one hold on exactly [start, start + length); the last hold unlocks it.
 bool UnlockRegion(platform::Handle handle, int64_t start, int64_t length);
 

@@ -361,7 +361,8 @@ bool InitialiseStationSlots(FileBlock& block) { return Publish(block, AllOnes())
 bool Refresh(FileBlock& block, bool already_locked) {
   NetworkRecord& net = Net(block);
   if (!already_locked &&
-      !LockRegion(Dialog(block), OwnSlotStart(net), net.slot_size, RetryDelay(), RetryTotal())) {
+      !LockRegionKnocking(Dialog(block), OwnSlotStart(net), net.slot_size, RetryDelay(),
+                          RetryTotal(), kRequestByte)) {
     SetError(kErrUndefinedAccess);
     return false;
   }
@@ -387,7 +388,8 @@ bool ReleaseOwnSlot(FileBlock& block) {
 
 bool LockBlock(FileBlock& block) {
   NetworkRecord& net = Net(block);
-  if (!LockRegion(Dialog(block), kSlotAreaStart, net.area_size, RetryDelay(), FileLockTotal())) {
+  if (!LockRegionKnocking(Dialog(block), kSlotAreaStart, net.area_size, RetryDelay(),
+                          FileLockTotal(), kRequestByte)) {
     SetError(kErrFileBlockLock);
     return false;
   }

@@ -11,6 +11,9 @@ namespace {
 
 using Clock = WriteBatch::Clock;
 
+// How much longer than a waiting station's retry delay a pass gives way to it.
+constexpr std::chrono::milliseconds kGiveWayMargin{8};
+
 // Tries `length` bytes from `start` once and gives them back at once: true when nobody held any.
 bool RangeIsFree(EngineFile& dialog, int64_t start, int64_t length) {
   if (length <= 0) return true;
@@ -29,16 +32,34 @@ bool NoOtherStation(FileBlock& block) {
   const int64_t probe_end = kPresenceProbeStart + kPresenceProbeLength;
   return RangeIsFree(block.dialog_file, kPresenceProbeStart, own - kPresenceProbeStart) &&
          RangeIsFree(block.dialog_file, own + 1, probe_end - (own + 1)) &&
-         RangeIsFree(block.dialog_file, kOpenRequestByte, 1);
+         RangeIsFree(block.dialog_file, kRequestByte, 1);
+}
+
+// Gives way to a station knocking at the request byte: ends the batches kept on other tables,
+// so that nothing is held, and waits until the knock is gone or the knocking station has had a
+// retry delay and some more to take its lock. True when there was a knock.
+bool GiveWay(FileBlock& block) {
+  if (RangeIsFree(block.dialog_file, kRequestByte, 1)) return false;
+  EndKeptBatches();
+  const Clock::time_point until =
+      Clock::now() + std::chrono::milliseconds(RetryDelay()) + kGiveWayMargin;
+  do {
+    platform::Sleep(1);
+  } while (!RangeIsFree(block.dialog_file, kRequestByte, 1) && Clock::now() < until);
+  return true;
 }
 
 }  // namespace
 
 bool LockInBatch(FileBlock& block) {
   WriteBatch& batch = *block.batch;
-  const Clock::time_point now = Clock::now();
+  Clock::time_point now = Clock::now();
   const bool asked = now >= batch.shared_until;
   const bool alone = asked && NoOtherStation(block);
+  if (!alone && block.network->station != 0 && GiveWay(block)) {
+    ++batch.stats.gave_way;
+    now = Clock::now();
+  }
   if (!LockBlock(block)) return false;
   if (alone) {
     // The records the batch adds and rewrites reach the file when it commits.
@@ -86,11 +107,5 @@ void EndKeptBatches() {
   }
   EngineStatus = status;
 }
-
-bool KnockForOpen(EngineFile& dialog) {
-  return LockRegion(dialog.handle, kOpenRequestByte, 1, 0, 0);
-}
-
-void WithdrawKnock(EngineFile& dialog) { UnlockRegion(dialog.handle, kOpenRequestByte, 1); }
 
 }  // namespace qx::isam

@@ -7,21 +7,24 @@
 // too (write_back.h); they are written once, when the batch ends, the records first. A batch ends
 // when it has lasted its time (about 20 ms) or taken its number of unlocks, when the pass closes
 // the scope, and when the block is closed. Each new batch first asks whether another station is
-// there: one holding a station byte (it has the table open), or one knocking at the open-request
-// byte (it waits for the open lock, which the held file-block lock covers). While one is, every
-// lock is taken and released per call as without a batch, so another station waits at most one
-// batch; the question is asked again a batch's time later.
+// there: one holding a station byte (it has the table open), or one knocking at the request byte
+// (it waits for the open lock, which the held file-block lock covers, or for the file-block lock
+// or its own slot). While one is, every lock is taken and released per call as without a batch,
+// so another station waits at most one batch; the question is asked again a batch's time later.
+// And while one knocks, the pass gives way before each lock it takes: it holds nothing and waits
+// until the knock is gone (the waiting station got its lock) or a little longer than that
+// station's retry delay.
 //
 // What reaches the disk is the same as per call: the same operations in the same order, and a
 // station area whose slots hold the union of the headers each call would have published. Only
 // the moments differ. A process that dies inside a batch leaves the data file's modified flag
 // set, as one dying inside a call does, and the table is refused (10010) until it is repaired.
 //
-// OPEN-REQUEST BYTE. A station of this system that finds the open lock taken holds byte
-// 0x7FFF0000 of the dialog file (one attempt; another station may hold it already) while it
-// waits for the open lock. It lies just below the presence probe's range, so no station byte and
-// no probe of the suite's programs meets it. Moving it breaks the batching of older builds, not
-// the sharing protocol.
+// REQUEST BYTE. A station of this system that finds the open lock, the file-block lock or its
+// own slot taken holds byte 0x7FFF0000 of the dialog file while it waits (when it is free:
+// another station may hold it already; lock_registry.h). It lies just below the presence probe's
+// range, so no station byte and no probe of the suite's programs meets it. Moving it breaks the
+// batching and the giving way of older builds, not the sharing protocol.
 #ifndef QX_ISAM_WRITE_BATCH_H_
 #define QX_ISAM_WRITE_BATCH_H_
 
@@ -34,7 +37,7 @@ namespace qx::isam {
 
 struct FileBlock;
 
-inline constexpr int64_t kOpenRequestByte = 0x7FFF0000;
+inline constexpr int64_t kRequestByte = 0x7FFF0000;
 
 // When a batch ends, whichever comes first.
 struct WriteBatchLimits {
@@ -47,6 +50,7 @@ struct WriteBatchStats {
   int64_t batches = 0;        // locks kept across unlocks
   int64_t kept_unlocks = 0;   // unlocks that left the lock held
   int64_t shared_locks = 0;   // locks taken per call because another station was there
+  int64_t gave_way = 0;       // locks before which the pass gave way to a knocking station
 };
 
 // The batch state of a block while its scope is open.
@@ -73,12 +77,6 @@ bool KeepLockInBatch(FileBlock& block);
 // lock released, and the block locks per call for a batch's time. For a pass about to wait for
 // another station, so that it holds nothing while it waits. EngineStatus is left as it was.
 void EndKeptBatches();
-
-// Holds the open-request byte of `dialog` when it is free; true when this call took it.
-bool KnockForOpen(EngineFile& dialog);
-
-// Releases the open-request byte KnockForOpen took.
-void WithdrawKnock(EngineFile& dialog);
 
 }  // namespace qx::isam
 

@@ -139,10 +139,13 @@ void PrintTimings(const ImportResult& result) {
   PrintPhase("post-cpu", result.timings.post_cpu, rows);
   PrintPhase("close", result.timings.close, 0);
   const qx::isam::WriteBatchStats& batches = result.timings.batches;
-  std::fprintf(stderr, "Timing: write batches %lld, unlocks kept %lld, locks per call %lld\n",
+  std::fprintf(stderr,
+               "Timing: write batches %lld, unlocks kept %lld, locks per call %lld, "
+               "gave way %lld\n",
                static_cast<long long>(batches.batches),
                static_cast<long long>(batches.kept_unlocks),
-               static_cast<long long>(batches.shared_locks));
+               static_cast<long long>(batches.shared_locks),
+               static_cast<long long>(batches.gave_way));
   std::fprintf(stderr, "Timing: longest lock wait %.1f ms\n",
                qx::isam::LongestLockWait().count() / 1000.0);
   struct rusage usage {};
