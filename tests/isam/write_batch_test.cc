@@ -10,6 +10,7 @@
 
 #include "isam/file_block.h"
 #include "isam/table_check.h"
+#include "platform/file.h"
 #include "support/isam_test_util.h"
 
 namespace qx::isam {
@@ -249,6 +250,47 @@ TEST_F(WriteBatchTest, AStationOpeningInTheMiddleOfABatchIsServedWithinABatch) {
   const TableCheckResult check = CheckTable(name);
   EXPECT_TRUE(check.clean());
   EXPECT_EQ(check.live_records, row);
+}
+
+// A station that has the table open and waits for its lock while a pass locks per call is given
+// way: it knocks, and the pass holds nothing until it got in. It gets 8 attempts 50 ms apart
+// for each of 20 locks, while the pass takes and releases the lock many times a millisecond, so
+// without the pass giving way some lock would be refused.
+TEST_F(WriteBatchTest, AStationWaitingForTheLockIsGivenWay) {
+  const std::string name = MakeTable("W");
+  Signal present;
+  const pid_t child = RunChild([&] {
+    SetLockTiming(50, 100);
+    DataFileHandle handle = nullptr;
+    OpenFileBlock(&handle, name, true, false);
+    if (!EngineStatus.ok) return 1;
+    present.Send();
+    for (int i = 0; i < 20; ++i) {
+      platform::Sleep(5);
+      LockFileBlock(handle);
+      if (!EngineStatus.ok) return 2;
+      UnlockFileBlock(handle);
+    }
+    CloseFileBlock(&handle);
+    return EngineStatus.ok ? 0 : 3;
+  });
+  ASSERT_TRUE(present.Wait());
+  DataFileHandle importer = OpenShared(name);
+  BeginWriteBatch(importer, {std::chrono::milliseconds(20), 1000000});
+  int status = -1;
+  for (int row = 0; row < 200000 && status == -1; ++row) {
+    RunSteps(importer, Adds(row, 1));
+    int wait_status = 0;
+    if (waitpid(child, &wait_status, WNOHANG) == child) status = WEXITSTATUS(wait_status);
+  }
+  if (status == -1) status = WaitChild(child);
+  EXPECT_EQ(status, 0);
+  WriteBatchStats stats;
+  EndWriteBatch(importer, &stats);
+  EXPECT_GT(stats.gave_way, 0);
+  EXPECT_EQ(stats.batches, 0);
+  Close(&importer);
+  EXPECT_TRUE(CheckTable(name).clean());
 }
 
 TEST_F(WriteBatchTest, AStationDyingInsideABatchLeavesTheTableFlagged) {
