@@ -157,6 +157,17 @@ inline constexpr uint8_t kOther = 6;     // "X"
 inline constexpr subledger::RowKind kRowKinds[] = {
     {'A', kOnCredit}, {'C', kCash}, {'H', kCheque}, {'X', kOther}};
 
+// The payment as the shared settlement keys see it.
+inline constexpr subledger::SettlementFields kPaymentFields{
+    .class_flag = payment::kChequeFlag,
+    .payment_date = payment::kPaymentDate,
+    .document_number = payment::kDocumentNumber,
+    .party_code = payment::kCreditorCode,
+    .reference = payment::kBankOrDescription,
+    .document_date = payment::kDocumentDate,
+    .second_date = payment::kSecondDate,
+};
+
 // The purchase document as the code both kinds share sees it.
 inline constexpr subledger::DocumentDescriptor kDocument{
     .fields = {.credit_flag = transaction::kCreditFlag,

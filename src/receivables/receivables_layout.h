@@ -158,6 +158,17 @@ inline constexpr uint8_t kOther = 7;       // "X"
 inline constexpr subledger::RowKind kRowKinds[] = {
     {'I', kInvoice}, {'C', kCash}, {'H', kCheque}, {'T', kCreditCard}, {'X', kOther}};
 
+// The receipt as the shared settlement keys see it.
+inline constexpr subledger::SettlementFields kReceiptFields{
+    .class_flag = receipt::kReceiptClass,
+    .payment_date = receipt::kPaymentDate,
+    .document_number = receipt::kDocumentNumber,
+    .party_code = receipt::kCustomerCode,
+    .reference = receipt::kNumber,
+    .document_date = receipt::kDocumentDate,
+    .second_date = receipt::kAlternativeDate,
+};
+
 // The sales document as the code both kinds share sees it.
 inline constexpr subledger::DocumentDescriptor kDocument{
     .fields = {.credit_flag = transaction::kCreditFlag,
