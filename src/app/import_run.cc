@@ -206,8 +206,10 @@ ImportOutcome Post(const ImportKind& kind, const csv::ImportGrid& grid,
     common::ShowError(error.what());
     outcome = ImportOutcome::kStoppedAtCell;
   }
-  // The pass ended by itself: there is nothing to finish later.
-  record.Finish();
+  // A pass that ran to its end, or stopped at a cell that does not convert (the file must change
+  // before it can go on), leaves nothing to finish. One stopped at a row that could not be
+  // posted keeps its record: the same import run again finishes it where it stopped.
+  if (report.failed_row == 0) record.Finish();
   result.skipped_rows = report.skipped_rows;
   if (!report.skipped_rows.empty()) {
     common::ShowError(subledger::SkippedRowsMessage(report.skipped_rows));

@@ -40,11 +40,14 @@ subledger::PostOutcome PostPayablesTransaction(const PayablesTransaction& t) {
   const subledger::PostOutcome added = subledger::AddNewDocument(
       Payables().Table(kTransactions), PayablesTransactionKey, Apfile02().KeyCount(), t);
   if (added != subledger::PostOutcome::kPosted) return added;
-  const bool paid =
-      transaction::kKind.Load(t) == kOnCredit || AddPaymentRecord(BuildPaymentRecord(t));
+  // A row's changes are made in order and a failed one stops the row, so that what is on file
+  // is always the first steps of the row: the pass that finishes this one does the rest.
+  if (transaction::kKind.Load(t) != kOnCredit && !AddPaymentRecord(BuildPaymentRecord(t))) {
+    return subledger::PostOutcome::kIncomplete;
+  }
   AddDocumentTotals(t, vat);
   datafiles::DataOk = true;
-  return paid ? subledger::PostOutcome::kPosted : subledger::PostOutcome::kIncomplete;
+  return subledger::PostOutcome::kPosted;
 }
 
 bool AddPaymentRecord(const PayablesPayment& q) {

@@ -24,8 +24,8 @@ namespace qx::payables {
 
 // Posts transaction `t` with the payables set open: kSkipped (DataOk false, nothing written)
 // when its key 3 is already in APFILE02; kNotAdded (DataOk false) when the add failed, leaving
-// the payment and the totals unwritten; kIncomplete (DataOk true) when the document and its totals
-// were written but its payment could not be added; else kPosted with DataOk true.
+// the payment and the totals unwritten; kIncomplete (DataOk false) when the document was written
+// but its payment could not be added, leaving the totals unwritten; else kPosted with DataOk true.
 subledger::PostOutcome PostPayablesTransaction(const PayablesTransaction& t);
 
 // Adds payment `q` to APFILE04; for a cheque that was added, the creditor's period of its

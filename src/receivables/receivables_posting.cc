@@ -38,11 +38,14 @@ PostOutcome PostReceivablesTransaction(const ReceivablesTransaction& t) {
   const PostOutcome added = subledger::AddNewDocument(
       Receivables().Table(kTransactions), ReceivablesTransactionKey, Arfile02().KeyCount(), t);
   if (added != PostOutcome::kPosted) return added;
-  const bool received =
-      transaction::kKind.Load(t) == kInvoice || AddReceiptRecord(BuildReceiptRecord(t));
+  // A row's changes are made in order and a failed one stops the row, so that what is on file
+  // is always the first steps of the row: the pass that finishes this one does the rest.
+  if (transaction::kKind.Load(t) != kInvoice && !AddReceiptRecord(BuildReceiptRecord(t))) {
+    return PostOutcome::kIncomplete;
+  }
   AddDocumentTotals(t, vat);
   datafiles::DataOk = true;
-  return received ? PostOutcome::kPosted : PostOutcome::kIncomplete;
+  return PostOutcome::kPosted;
 }
 
 bool AddReceiptRecord(const ReceivablesReceipt& p) {

@@ -29,8 +29,8 @@ using subledger::PostOutcome;
 
 // Posts transaction `t` with the receivables set open: kSkipped (DataOk false, nothing written)
 // when its key 3 is already in ARFILE02; kNotAdded (DataOk false) when the add failed, leaving
-// the receipt and the totals unwritten; kIncomplete (DataOk true) when the document and its totals
-// were written but its receipt could not be added; else kPosted with DataOk true.
+// the receipt and the totals unwritten; kIncomplete (DataOk false) when the document was written
+// but its receipt could not be added, leaving the totals unwritten; else kPosted with DataOk true.
 PostOutcome PostReceivablesTransaction(const ReceivablesTransaction& t);
 
 // Adds receipt `p` to ARFILE04; for a cheque or card receipt that was added, the customer's

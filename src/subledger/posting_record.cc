@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "common/byte_order.h"
+#include "common/cp874.h"
+#include "common/numbers.h"
 
 namespace qx::subledger {
 namespace {
@@ -32,6 +34,13 @@ void Store64(uint8_t* out, uint64_t value) {
 uint64_t Load64(const uint8_t* in) {
   return static_cast<uint64_t>(static_cast<uint32_t>(common::LoadLe32(in))) |
          static_cast<uint64_t>(static_cast<uint32_t>(common::LoadLe32(in + 4))) << 32;
+}
+
+// The record is written ahead of the changes it speaks for: when it cannot be, no change may
+// follow, so the pass stops with the file's I/O error.
+[[noreturn]] void Fail(const std::string& path, const char* what) {
+  throw PostingRecordError(common::PathForMessage(path) + ": " + what + " (I/O error " +
+                           common::IntToText(static_cast<int64_t>(platform::LastError())) + ").");
 }
 
 std::vector<uint8_t> ReadAll(const std::string& path, bool* opened) {
@@ -133,19 +142,22 @@ void PostingRecord::Start(bool resuming) {
   handle_ = platform::CreateFile(path_, platform::Access::kReadWrite,
                                  platform::ShareMode::kReadWrite,
                                  platform::Disposition::kOpenAlways);
-  if (handle_ != platform::kInvalidHandle) {
-    if (!resuming) {
-      uint8_t header[kHeaderSize];
-      std::memcpy(header, kMagic, 8);
-      Store64(header + 8, file_size_);
-      Store64(header + 16, file_hash_);
-      uint32_t done = 0;
-      platform::WriteAt(handle_, 0, header, kHeaderSize, &done);
-      valid_length_ = kHeaderSize;
+  if (handle_ == platform::kInvalidHandle) Fail(path_, "cannot be created");
+  if (!resuming) {
+    uint8_t header[kHeaderSize];
+    std::memcpy(header, kMagic, 8);
+    Store64(header + 8, file_size_);
+    Store64(header + 16, file_hash_);
+    uint32_t done = 0;
+    if (!platform::WriteAt(handle_, 0, header, kHeaderSize, &done) || done != kHeaderSize) {
+      Fail(path_, "cannot be written");
     }
-    // A tail cut short by the crash goes, so that new entries follow the last whole one.
-    platform::SetFilePointer(handle_, valid_length_, platform::Whence::kBegin);
-    platform::SetEndOfFile(handle_);
+    valid_length_ = kHeaderSize;
+  }
+  // A tail cut short by the crash goes, so that new entries follow the last whole one.
+  if (platform::SetFilePointer(handle_, valid_length_, platform::Whence::kBegin) < 0 ||
+      !platform::SetEndOfFile(handle_)) {
+    Fail(path_, "cannot be written");
   }
   current = this;
 }
@@ -182,7 +194,6 @@ bool PostingRecord::BeginStep(std::span<const uint8_t> current_bytes,
 }
 
 void PostingRecord::Append(std::span<const uint8_t> image) {
-  if (handle_ == platform::kInvalidHandle) return;
   const size_t length = std::min<size_t>(image.size(), kMaxImage);
   std::vector<uint8_t> entry(12 + length + 8);
   uint8_t* p = entry.data();
@@ -192,7 +203,12 @@ void PostingRecord::Append(std::span<const uint8_t> image) {
   if (length != 0) std::memcpy(p + 12, image.data(), length);  // an empty image may have no data
   Store64(p + 12 + length, Fnv(p, 12 + length));
   uint32_t done = 0;
-  platform::WriteFile(handle_, entry.data(), static_cast<uint32_t>(entry.size()), &done);
+  if (!platform::WriteFile(handle_, entry.data(), static_cast<uint32_t>(entry.size()), &done) ||
+      done != entry.size()) {
+    // What was written of the entry is a tail cut short, as a crash leaves it: its step had
+    // not begun.
+    Fail(path_, "cannot be written");
+  }
 }
 
 bool BeginPostingStep(std::span<const uint8_t> current_bytes,

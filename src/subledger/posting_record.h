@@ -28,12 +28,20 @@
 #include <map>
 #include <utility>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "platform/file.h"
 
 namespace qx::subledger {
+
+// The posting record cannot be created or written: the message names it and the I/O error. The
+// pass stops before the change the entry was for, as it would at a crash.
+class PostingRecordError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
 
 // The FNV-1a hash of a file's bytes and its size; false when it cannot be read.
 bool HashFile(const std::string& path, uint64_t* size, uint64_t* hash);
@@ -55,7 +63,8 @@ class PostingRecord {
   int last_row_begun() const { return last_row_begun_; }
 
   // Makes this the current record of the posting pass (see BeginPostingStep); `resuming`: the
-  // pass finishes the one Load read, judging each step.
+  // pass finishes the one Load read, judging each step. Throws PostingRecordError when the
+  // record cannot be created or written.
   void Start(bool resuming);
 
   // Row r begins.
@@ -85,7 +94,8 @@ class PostingRecord {
 // Starts the next step of the row being posted. `current` is what the step is about to change
 // as it stands (an account record before a totals update; empty for an add); `present` tells,
 // for an add, whether its record is on file. False when the step must be passed over: the
-// interrupted pass did it. Without a current posting record every step runs.
+// interrupted pass did it. Without a current posting record every step runs. Throws
+// PostingRecordError when the step's entry cannot be written: the step must not run.
 bool BeginPostingStep(std::span<const uint8_t> current, const std::function<bool()>& present);
 
 }  // namespace qx::subledger
