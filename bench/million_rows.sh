@@ -35,7 +35,7 @@ for rows in "${sizes[@]}"; do
     fi
     bytes=$(stat -c %s "$csv")
     validate=$(awk '/Timing: validate/ {print $(NF-1)}' "$out")
-    post=$(awk '/Timing: post/ {print $(NF-1)}' "$out")
+    post=$(awk '$1 == "Timing:" && $2 == "post" {print $(NF-1)}' "$out")
     load=$(awk '/Timing: load/ {print $(NF-1)}' "$out")
     peak=$(awk '/peak memory/ {print $(NF-1)}' "$out")
     budget=$(( (2 * bytes + 50 * 1024 * 1024) / 1024 ))

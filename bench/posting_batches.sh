@@ -6,7 +6,9 @@
 # twice, and imports the clean sample into one copy with --no-batching (a lock and a commit per
 # call, as when another station uses the tables) and into the other with write batches (the
 # default), alone on the company. It prints the posting time of each, rows per second and the
-# ratio, and then compares the two company directories file by file: they must be identical
+# ratio, the processor time each posting used and its ratio (the figure to trust on a machine
+# that other work keeps busy, where the wall-clock time also counts the waits for a processor),
+# and then compares the two company directories file by file: they must be identical
 # (a dialog file by its length and byte counts, since its station slot is drawn at random).
 # Exits 1 when an import fails or the directories differ. The scratch directory (--dir, default
 # $TMPDIR or /tmp) should lie on the disk the company would, not in memory.
@@ -31,8 +33,9 @@ trap 'rm -rf "$scratch"' EXIT
 export LC_NUMERIC=C APPDATA=$scratch/settings TEMP=$scratch/temp
 mkdir -p "$APPDATA" "$TEMP"
 
-# post_seconds TRANSCRIPT: the posting time qximport-batch --timings printed.
-post_seconds() { awk '$1 == "Timing:" && $2 == "post" { print $3 }' "$1"; }
+# post_seconds TRANSCRIPT [PHASE]: the posting time (or the phase's) qximport-batch --timings
+# printed.
+post_seconds() { awk -v phase="${2:-post}" '$1 == "Timing:" && $2 == phase { print $3 }' "$1"; }
 
 # same_file A B: byte for byte, or for a dialog file by length and byte counts.
 same_file() {
@@ -63,9 +66,13 @@ for kind in $kinds; do
   done
   per_call=$(post_seconds "$scratch/per-call.out")
   batched=$(post_seconds "$scratch/batched.out")
-  awk -v k="$kind" -v n="$rows" -v a="$per_call" -v b="$batched" 'BEGIN {
-    printf "%s posting, a lock per call: %8.3f s %9.0f rows/s\n", k, a, n / a
-    printf "%s posting, write batches:   %8.3f s %9.0f rows/s   %.2f times as fast\n", k, b, n / b, a / b
+  per_call_cpu=$(post_seconds "$scratch/per-call.out" post-cpu)
+  batched_cpu=$(post_seconds "$scratch/batched.out" post-cpu)
+  awk -v k="$kind" -v n="$rows" -v a="$per_call" -v b="$batched" \
+      -v ac="$per_call_cpu" -v bc="$batched_cpu" 'BEGIN {
+    printf "%s posting, a lock per call: %8.3f s %9.0f rows/s   processor %8.3f s\n", k, a, n / a, ac
+    printf "%s posting, write batches:   %8.3f s %9.0f rows/s   processor %8.3f s\n", k, b, n / b, bc
+    printf "%s write batches: %.2f times as fast, %.2f times less processor time\n", k, a / b, ac / bc
   }'
   grep -h "write batches" "$scratch/batched.out" | sed "s/^Timing: /$kind batched: /"
   differences=0

@@ -9,8 +9,14 @@
 //       two demo companies with clean payables files of ROWS rows (default 100000), imported side
 //       by side: one through the main window with the wait window and its progress, the other by
 //       qximport-batch --yes; ROUNDS rounds (default 1), each on fresh companies, the order
-//       alternating, so that a noisy machine weighs on both alike
+//       alternating, so that a noisy machine weighs on both alike. The fresh companies are
+//       written to disk before either import, so that neither pays for the other's writeback.
+//       Each side's wall time and processor time (user + system) are given: on a machine that
+//       other work shares, the wall time mostly measures the waiting for a processor, and the
+//       processor time is the fair figure of what each side costs.
+#include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -31,7 +37,6 @@
 #include "common/user_interface.h"
 #include "company/company_window_model.h"
 #include "config/configuration.h"
-#include "demo/demo_company.h"
 #include "ui/company_window.h"
 #include "ui/main_window.h"
 #include "ui/qt_user_interface.h"
@@ -46,7 +51,8 @@ struct Figures {
   std::vector<double> samples;
   double Median() {
     std::sort(samples.begin(), samples.end());
-    return samples[samples.size() / 2];
+    const size_t middle = samples.size() / 2;
+    return samples.size() % 2 == 1 ? samples[middle] : (samples[middle - 1] + samples[middle]) / 2;
   }
   double Worst() const { return *std::max_element(samples.begin(), samples.end()); }
 };
@@ -140,31 +146,61 @@ int CompanyWindow(int rounds) {
   return 0;
 }
 
-// The batch tool on `company`'s clean payables file; its wall time in seconds, or < 0 on failure.
-double BatchImport(const std::string& company) {
+// A demo company whose clean payables file holds `rows` rows, made by qxdemo in a process of its
+// own, so that the windowed import's process holds nothing the making left behind.
+bool MakeCompany(const std::string& directory, int rows) {
+  const std::string command = std::string(QX_BUILD_BIN_DIR "/qxdemo '") + directory +
+                              "' --rows " + std::to_string(rows) + " >/dev/null";
+  return std::system(command.c_str()) == 0;
+}
+
+// Processor time (user + system) in seconds of this process or of its waited-for children.
+double ProcessorSeconds(int who) {
+  struct rusage usage {};
+  getrusage(who, &usage);
+  auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// What one import cost; wall < 0 when it failed.
+struct Cost {
+  double wall = -1;
+  double processor = 0;
+};
+
+// The batch tool on `company`'s clean payables file.
+Cost BatchImport(const std::string& company) {
   const std::string command = std::string(QX_BUILD_BIN_DIR "/qximport-batch --company '") +
                               company + "' --ap '" + company + "/samples/ap_clean.csv' --yes 2>/dev/null";
+  const double processor = ProcessorSeconds(RUSAGE_CHILDREN);
   QElapsedTimer timer;
   timer.start();
   const int status = std::system(command.c_str());
-  const double seconds = timer.nsecsElapsed() / 1e9;
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? seconds : -1;
+  Cost cost;
+  cost.wall = timer.nsecsElapsed() / 1e9;
+  cost.processor = ProcessorSeconds(RUSAGE_CHILDREN) - processor;
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) cost.wall = -1;
+  return cost;
 }
 
 // The same import through the main window: the file named, "&Next >" pressed, the question and
 // the finish message answered with Enter.
-double WindowedImport(const std::string& company) {
+Cost WindowedImport(const std::string& company) {
   qx::ui::QtUserInterface ui;
   qx::common::ScopedUserInterface scoped(&ui);
   qx::ui::MainWindow window(company);
   window.show();
   window.findChild<QLineEdit*>("Inp_1")->setText(QString::fromStdString(company + "/samples/ap_clean.csv"));
+  const double processor = ProcessorSeconds(RUSAGE_SELF);
   QElapsedTimer timer;
   timer.start();
   window.findChild<QPushButton*>("cxButton1")->click();
-  const double seconds = timer.nsecsElapsed() / 1e9;
+  Cost cost;
+  cost.wall = timer.nsecsElapsed() / 1e9;
+  cost.processor = ProcessorSeconds(RUSAGE_SELF) - processor;
   std::printf("  (the wait window was painted %d times)\n", ui.progress_paints());
-  return window.program_end() ? -1 : seconds;
+  if (window.program_end()) cost.wall = -1;
+  return cost;
 }
 
 int Posting(int rows, int rounds) {
@@ -173,16 +209,17 @@ int Posting(int rows, int rounds) {
   setenv("TEMP", (root / "temp").c_str(), 1);
   fs::create_directories(root / "settings");
   fs::create_directories(root / "temp");
-  qx::demo::DemoCompanyOptions options;
-  options.rows = rows;
   AnswerDialogsWithEnter();
-  Figures batch, windowed;
+  Figures batch_wall, windowed_wall, batch_processor, windowed_processor;
   for (int round = 0; round < rounds; ++round) {
     const std::string for_batch = (root / ("batch" + std::to_string(round))).string();
     const std::string for_windows = (root / ("windows" + std::to_string(round))).string();
-    qx::demo::MakeDemoCompany(for_batch, options);
-    qx::demo::MakeDemoCompany(for_windows, options);
-    double b, w;
+    if (!MakeCompany(for_batch, rows) || !MakeCompany(for_windows, rows)) {
+      std::fprintf(stderr, "the demo companies could not be made\n");
+      return 1;
+    }
+    ::sync();
+    Cost b, w;
     if (round % 2 == 0) {
       b = BatchImport(for_batch);
       w = WindowedImport(for_windows);
@@ -190,18 +227,25 @@ int Posting(int rows, int rounds) {
       w = WindowedImport(for_windows);
       b = BatchImport(for_batch);
     }
-    if (b < 0 || w < 0) {
-      std::fprintf(stderr, "an import failed (batch %.3f, windowed %.3f)\n", b, w);
+    if (b.wall < 0 || w.wall < 0) {
+      std::fprintf(stderr, "an import failed (batch %.3f, windowed %.3f)\n", b.wall, w.wall);
       return 1;
     }
-    std::printf("round %d: qximport-batch %.3f s, windowed %.3f s (%+.1f%%)\n", round + 1, b, w,
-                (w / b - 1) * 100);
-    batch.samples.push_back(b);
-    windowed.samples.push_back(w);
+    std::printf("round %d: qximport-batch %.3f s (processor %.3f s), windowed %.3f s (processor "
+                "%.3f s): wall %+.1f%%, processor %+.1f%%\n",
+                round + 1, b.wall, b.processor, w.wall, w.processor, (w.wall / b.wall - 1) * 100,
+                (w.processor / b.processor - 1) * 100);
+    batch_wall.samples.push_back(b.wall);
+    windowed_wall.samples.push_back(w.wall);
+    batch_processor.samples.push_back(b.processor);
+    windowed_processor.samples.push_back(w.processor);
   }
-  const double b = batch.Median(), w = windowed.Median();
+  const double bw = batch_wall.Median(), ww = windowed_wall.Median();
+  const double bp = batch_processor.Median(), wp = windowed_processor.Median();
   std::printf("posting %d payables rows, median of %d: qximport-batch %.3f s, windowed %.3f s, "
-              "windowed %+.1f%%\n", rows, rounds, b, w, (w / b - 1) * 100);
+              "windowed %+.1f%%\n", rows, rounds, bw, ww, (ww / bw - 1) * 100);
+  std::printf("  processor time: qximport-batch %.3f s, windowed %.3f s, windowed %+.1f%%\n", bp,
+              wp, (wp / bp - 1) * 100);
   fs::remove_all(root);
   return 0;
 }

@@ -1,6 +1,7 @@
 #include "app/import_run.h"
 
 #include <cerrno>
+#include <ctime>
 #include <exception>
 #include <memory>
 #include <utility>
@@ -21,14 +22,26 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Runs `step` and adds its wall-clock time to *total, also when it throws.
+// The processor time this process has used so far.
+std::chrono::nanoseconds ProcessorTime() {
+  return std::chrono::nanoseconds(static_cast<int64_t>(
+      static_cast<double>(std::clock()) * 1e9 / CLOCKS_PER_SEC));
+}
+
+// Runs `step` and adds its wall-clock time to *total, and its processor time to *cpu when
+// given, also when it throws.
 template <typename Step>
-void Timed(std::chrono::nanoseconds* total, Step step) {
+void Timed(std::chrono::nanoseconds* total, Step step, std::chrono::nanoseconds* cpu = nullptr) {
   struct Stopwatch {
     std::chrono::nanoseconds* total;
+    std::chrono::nanoseconds* cpu;
     Clock::time_point start = Clock::now();
-    ~Stopwatch() { *total += Clock::now() - start; }
-  } stopwatch{total};
+    std::chrono::nanoseconds cpu_start = cpu != nullptr ? ProcessorTime() : std::chrono::nanoseconds{0};
+    ~Stopwatch() {
+      *total += Clock::now() - start;
+      if (cpu != nullptr) *cpu += ProcessorTime() - cpu_start;
+    }
+  } stopwatch{total, cpu};
   step();
 }
 
@@ -194,8 +207,9 @@ ImportOutcome Post(const ImportKind& kind, const csv::ImportGrid& grid,
   subledger::PostingReport report;
   ImportOutcome outcome = ImportOutcome::kPosted;
   try {
-    Timed(&result.timings.post,
-          [&] { PostRows(kind, grid, record, report, &result.timings.batches); });
+    Timed(
+        &result.timings.post, [&] { PostRows(kind, grid, record, report, &result.timings.batches); },
+        &result.timings.post_cpu);
     if (report.failed_row != 0) {
       common::ShowError(subledger::FailedRowMessage(report));
       outcome = ImportOutcome::kDataError;

@@ -48,6 +48,7 @@ struct ImportTimings {
   std::chrono::nanoseconds open{0};      // starting the data: configuration, engine, file set
   std::chrono::nanoseconds validate{0};  // the validation pass
   std::chrono::nanoseconds post{0};      // the posting pass
+  std::chrono::nanoseconds post_cpu{0};  // the processor time the posting pass used
   std::chrono::nanoseconds close{0};     // ending the data
   isam::WriteBatchStats batches;         // what the posting pass's write batches did
 };

@@ -821,6 +821,12 @@ void EndChangeGroup(DataFileHandle handle, bool whole) {
     } else if (raised && WriteModifiedFlag(block.data_file, false) && CommitsByItself(block)) {
       FlushForBlock(block, block.data_file);
     }
+    // In save mode no commit clears the flag after the group, so the block keeps no flag of its
+    // own: a flag found at its next lock was left by a station that died in the middle of a
+    // group, or by a group of this one that did not end whole, and is refused as such. (Kept
+    // raised in memory, the lock would take the flag for this block's own and let the next
+    // journaled change write the data header back unflagged, hiding the damage.)
+    if (InSaveMode(block)) block.data.modified_flag = false;
   }
   Exit(op);
 }

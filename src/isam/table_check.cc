@@ -38,6 +38,10 @@ class Checker {
     std::string key;
   };
 
+  // True once the findings are listed as far as they will be; a badly damaged big table would
+  // otherwise spend its time describing records no one will read about.
+  bool Full() const { return result_->findings.size() > kMaxFindings; }
+
   void Report(std::string line) {
     if (result_->findings.size() < kMaxFindings) {
       result_->findings.push_back(std::move(line));
@@ -114,15 +118,14 @@ class Checker {
 
   // The access layer tells a live record from a freed one by its first four bytes alone.
   void CheckLiveRecordHeads() {
-    if (!whole_table_) return;
-    for (size_t n = 1; n < free_record_.size(); ++n) {
-      if (free_record_[n]) continue;
-      int32_t head = 0;
-      const int32_t slot = static_cast<int32_t>(n);
-      if (!reader_.ReadSlotLink(slot, &head) || head == 0) continue;
-      Report("record " + std::to_string(slot) + ": live, but its first four bytes hold " +
-             std::to_string(head) + ", so it reads as freed");
-    }
+    if (!whole_table_ || free_record_.size() < 2) return;
+    reader_.VisitSlotLinks(1, static_cast<int32_t>(free_record_.size() - 1),
+                           [&](int32_t slot, int32_t head) {
+                             if (free_record_[slot] || head == 0 || Full()) return;
+                             Report("record " + std::to_string(slot) +
+                                    ": live, but its first four bytes hold " +
+                                    std::to_string(head) + ", so it reads as freed");
+                           });
   }
 
   void CheckIndexes() {
@@ -173,7 +176,7 @@ class Checker {
   // every program that finds records through it.
   void CheckRecordsListed() {
     if (!data_sound_ || !whole_table_) return;
-    for (size_t n = 1; n < entries_of_record_.size(); ++n) {
+    for (size_t n = 1; n < entries_of_record_.size() && !Full(); ++n) {
       if (free_record_[n] || entries_of_record_[n] == 1) continue;
       const std::string record = "record " + std::to_string(n);
       Report(IndexName(index_) +

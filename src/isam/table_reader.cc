@@ -1,5 +1,6 @@
 #include "isam/table_reader.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "isam/btree.h"
@@ -131,6 +132,28 @@ bool TableReader::ReadSlotLink(int32_t n, int32_t* link) const {
   if (!ReadBytes(data_handle_, data_length_, position, 4, bytes)) return false;
   *link = common::LoadLe32(bytes);
   return true;
+}
+
+void TableReader::VisitSlotLinks(int32_t first, int32_t last,
+                                 const std::function<void(int32_t, int32_t)>& visit) const {
+  const int64_t length = data_.record_length;
+  if (length < 4 || first < 0) return;
+  const int64_t in_file = data_length_ / length;  // slots 0..in_file-1 lie wholly inside
+  const int64_t end = std::min<int64_t>(static_cast<int64_t>(last) + 1, in_file);
+  constexpr int64_t kPieceBytes = 1 << 20;
+  const int64_t per_piece = std::max<int64_t>(1, kPieceBytes / length);
+  std::vector<uint8_t> piece;
+  for (int64_t n = first; n < end; n += per_piece) {
+    const int64_t slots = std::min(per_piece, end - n);
+    piece.resize(static_cast<size_t>(slots * length));
+    if (!ReadBytes(data_handle_, data_length_, n * length, static_cast<uint32_t>(piece.size()),
+                   piece.data())) {
+      return;
+    }
+    for (int64_t k = 0; k < slots; ++k) {
+      visit(static_cast<int32_t>(n + k), static_cast<int32_t>(common::LoadLe32(&piece[k * length])));
+    }
+  }
 }
 
 bool TableReader::ReadPageLink(int i, int32_t p, int32_t* link) const {

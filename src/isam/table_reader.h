@@ -56,6 +56,10 @@ class TableReader {
   // Reads the first four bytes of data slot n; false when they lie outside the file.
   bool ReadSlotLink(int32_t n, int32_t* link) const;
 
+  // Visits the first four bytes of each data slot first..last that lies inside the file, in
+  // order, reading the file in large pieces: a check of a big table reads every slot's head.
+  void VisitSlotLinks(int32_t first, int32_t last,
+                      const std::function<void(int32_t, int32_t)>& visit) const;
   // Reads the first four bytes of page p of index i; false outside the file.
   bool ReadPageLink(int i, int32_t p, int32_t* link) const;
 

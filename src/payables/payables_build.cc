@@ -3,8 +3,8 @@
 #include "common/cp874.h"
 #include "common/dates.h"
 #include "common/numbers.h"
-#include "csv/cell_readers.h"
 #include "datafiles/data_access.h"
+#include "subledger/document.h"
 
 namespace qx::payables {
 
@@ -12,10 +12,9 @@ namespace {
 
 namespace f = transaction;
 
-void FillKindFields(const csv::ImportGrid& grid, int r, PayablesTransaction& t) {
+// The fields of a cheque or other-payment row that its payment record copies.
+void FillPaymentFields(const csv::ImportGrid& grid, int r, PayablesTransaction& t) {
   const uint8_t kind = f::kKind.Load(t);
-  const std::string date = f::kDocumentDate.Load(t);
-  f::kDueDate.Store(t, kind == kOnCredit ? common::DateKey(grid.Cell(column::kDueDate, r)) : date);
   if (kind == kCheque) {
     f::kChequeNumber.Store(t, grid.Cell(column::kChequeNumber, r));
     f::kChequeBank.Store(t, grid.Cell(column::kChequeBank, r));
@@ -27,50 +26,16 @@ void FillKindFields(const csv::ImportGrid& grid, int r, PayablesTransaction& t) 
   }
 }
 
-void FillAmounts(const csv::ImportGrid& grid, int r, PayablesTransaction& t) {
-  const long double amount = csv::CellAmount(grid, column::kAmount, r);
-  f::kAmount.Store(t, amount);
-  f::kDiscountText.Store(t, grid.Cell(column::kDiscount, r));
-  const long double net = common::SubtractAmountOrPercent(f::kDiscountText.Load(t), amount);
-  f::kNetAmount.Store(t, net);
-  f::kVatText.Store(t, grid.Cell(column::kVat, r));
-  f::kCreditDays.Store(t, datafiles::CreditDaysByte(csv::CellInteger(grid, column::kCreditDays, r)));
-  f::kFurtherAmount.Store(t, csv::CellAmount(grid, column::kFurtherAmount, r));
-  const bool paid = f::kKind.Load(t) != kOnCredit;
-  f::kSettledAmount.Store(t, paid ? common::AddAmountOrPercent(TransactionVatText(t), net) : 0);
-}
-
 }  // namespace
-
-uint8_t PayablesKindOf(std::string_view kind_cell) {
-  if (kind_cell.empty()) return kOnCredit;
-  switch (kind_cell.front()) {
-    case 'C':
-      return kCash;
-    case 'H':
-      return kCheque;
-    case 'X':
-      return kOther;
-    default:
-      return kOnCredit;
-  }
-}
 
 PayablesTransaction BuildPayablesTransaction(const csv::ImportGrid& grid, int r) {
   PayablesTransaction t{};
-  const uint8_t kind = PayablesKindOf(grid.Cell(column::kKind, r));
-  f::kKind.Store(t, kind);
-  f::kCreditFlag.Store(t, kind == kOnCredit ? "1" : "0");
-  f::kOrigin.Store(t, 3);
-  f::kDocumentDate.Store(t, common::DateKey(grid.Cell(column::kDate, r)));
-  f::kDocumentNumber.Store(t, grid.Cell(column::kDocumentNumber, r));
-  f::kCreditorCode.Store(t, grid.Cell(column::kCreditor, r));
-  f::kAccountCode.Store(t, grid.Cell(column::kAccount, r));
-  f::kRemark.Store(t, grid.Cell(column::kRemark, r));
+  subledger::FillDocumentIdentity(kDocument, column::kDocumentColumns, grid, r, t);
   f::kTaxSequenceNumber.Store(t, grid.Cell(column::kTaxSequenceNumber, r));
   f::kTaxDate.Store(t, common::DateKey(grid.Cell(column::kTaxDate, r)));
-  FillKindFields(grid, r, t);
-  FillAmounts(grid, r, t);
+  subledger::FillDueDate(kDocument, column::kDocumentColumns, grid, r, t);
+  FillPaymentFields(grid, r, t);
+  subledger::FillDocumentAmounts(kDocument, column::kDocumentColumns, grid, r, t);
   return t;
 }
 

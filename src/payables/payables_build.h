@@ -2,23 +2,19 @@
 // for a purchase paid at once, its payment (PayablesPayment). Layouts in payables_layout.h.
 //
 // Row kinds (column 1, the whole cell one upper-case letter): "A" on credit (1), "C" cash (4),
-// "H" cheque (5), "X" other payment (6). The columns are named in payables_columns.h.
+// "H" cheque (5), "X" other payment (6). The columns are named in payables_columns.h; the fields
+// both kinds fill alike are filled by subledger/document.h.
 #ifndef QX_PAYABLES_PAYABLES_BUILD_H_
 #define QX_PAYABLES_PAYABLES_BUILD_H_
 
 #include <cstdint>
 #include <string>
-#include <string_view>
 
 #include "csv/import_grid.h"
 #include "payables/payables_columns.h"
 #include "payables/payables_layout.h"
 
 namespace qx::payables {
-
-// The stored document kind of a kind cell, from its first character: "A" 1, "C" 4, "H" 5,
-// "X" 6, anything else (or an empty cell) 1.
-uint8_t PayablesKindOf(std::string_view kind_cell);
 
 // The PayablesTransaction of row `r`. Throws common::ConversionError when its amount,
 // credit-days or further-amount cell does not convert.

@@ -4,6 +4,8 @@
 #ifndef QX_PAYABLES_PAYABLES_COLUMNS_H_
 #define QX_PAYABLES_PAYABLES_COLUMNS_H_
 
+#include "subledger/document.h"
+
 namespace qx::payables::column {
 
 inline constexpr int kDate = 0;                 // document date DD/MM/YY
@@ -26,6 +28,22 @@ inline constexpr int kPaymentAccount = 16;      // kind X
 inline constexpr int kPaymentDescription = 17;  // kind X
 inline constexpr int kPaymentDate = 18;         // kind X
 inline constexpr int kFurtherAmount = 19;       // number
+
+// The columns of the fields every document takes from its row.
+inline constexpr subledger::DocumentColumns kDocumentColumns{
+    .date = kDate,
+    .kind = kKind,
+    .document_number = kDocumentNumber,
+    .party = kCreditor,
+    .account = kAccount,
+    .remark = kRemark,
+    .due_date = kDueDate,
+    .amount = kAmount,
+    .discount = kDiscount,
+    .vat = kVat,
+    .credit_days = kCreditDays,
+    .further_amount = kFurtherAmount,
+};
 
 }  // namespace qx::payables::column
 

@@ -49,16 +49,11 @@ datafiles::FlatRecord DefaultPayablesInfo() {
 }
 
 bool MigratePayablesInfo(datafiles::FlatRecord& record) {
-  bool moved = false;
-  if (info::kVatRate.Load(record) == 0 && info::kEarlierVatRate.Load(record) != 0) {
-    info::kVatRate.Store(record, info::kEarlierVatRate.Load(record));
-    moved = true;
-  }
-  if (info::kOption943.Load(record) == 0 && info::kEarlierOption.Load(record) != 0) {
-    info::kOption943.Store(record, info::kEarlierOption.Load(record));
-    moved = true;
-  }
-  return moved;
+  const bool vat_rate_moved =
+      subledger::MoveEarlierField(record, info::kVatRate, info::kEarlierVatRate);
+  const bool option_moved =
+      subledger::MoveEarlierField(record, info::kOption943, info::kEarlierOption);
+  return vat_rate_moved || option_moved;
 }
 
 }  // namespace qx::payables

@@ -1,7 +1,5 @@
 #include "payables/payables_import.h"
 
-#include <memory>
-
 #include "common/cp874.h"
 #include "csv/import_log.h"
 #include "payables/payables_columns.h"
@@ -22,11 +20,8 @@ subledger::ImportKind MakePayablesImport() {
                  {column::kVat, Tis("ภาษีซื้อ")},
                  {column::kTaxSequenceNumber, Tis("เลขที่จัดลำดับภาษี")}};
   kind.log_name = csv::kPayablesLogName;
-  kind.refusal_message = Tis("ไม่สามารถนำเข้าได้. โปรดดูรายละเอียดใน ") + csv::kPayablesLogName;
-  kind.prepare_validation = [](const csv::ImportGrid& grid) -> subledger::RowCheck {
-    auto validation = std::make_shared<PayablesValidation>(grid);
-    return [validation](int r, csv::ImportLog& log) { ValidatePayablesRow(*validation, r, log); };
-  };
+  kind.refusal_message = subledger::RefusalMessage(csv::kPayablesLogName);
+  kind.prepare_validation = subledger::PrepareValidation(PayablesValidationDescriptor());
   kind.post_row = PostPayablesRow;
   return kind;
 }

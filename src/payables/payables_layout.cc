@@ -1,6 +1,5 @@
 #include "payables/payables_layout.h"
 
-#include "common/numbers.h"
 #include "datafiles/data_access.h"
 
 namespace qx::payables {
@@ -11,13 +10,6 @@ using Span = std::span<const uint8_t>;
 
 std::string CreditorPart(Span record, const common::ShortStringField& field) {
   return datafiles::PadText(field.Load(record), 10);
-}
-
-// "1" while part of the document is unpaid: the settled amount differs from net plus VAT.
-std::string OpenFlag(Span t) {
-  const long double due =
-      common::AddAmountOrPercent(TransactionVatText(t), transaction::kNetAmount.Load(t));
-  return transaction::kSettledAmount.Load(t) != due ? "1" : "0";
 }
 
 std::string UncutTransactionKey(Span t, int key_number) {
@@ -37,7 +29,7 @@ std::string UncutTransactionKey(Span t, int key_number) {
     case 5:
       return creditor + date + number;
     case 6:
-      return OpenFlag(t) + date + creditor + number;
+      return subledger::OpenFlag(kDocument.fields, t) + date + creditor + number;
     case 7: {
       const std::string tax_date = f::kTaxDate.Load(t);
       return (tax_date.empty() ? date : tax_date) + date + creditor + number;
@@ -47,34 +39,12 @@ std::string UncutTransactionKey(Span t, int key_number) {
   }
 }
 
-// The date that leads key 1: the second date of a cash or other payment that names a bank or
-// description and carries one, else the payment date.
-std::string PaymentKeyDate(Span q) {
-  namespace f = payment;
-  const std::string second = f::kSecondDate.Load(q);
-  if (f::kChequeFlag.Load(q) == "0" && !f::kBankOrDescription.Load(q).empty() && !second.empty()) {
-    return second;
-  }
-  return f::kPaymentDate.Load(q);
-}
-
 std::string UncutPaymentKey(Span q, int key_number) {
   namespace f = payment;
   const std::string paid_on = f::kPaymentDate.Load(q);
   const std::string number = f::kDocumentNumber.Load(q);
   const std::string creditor = CreditorPart(q, f::kCreditorCode);
-  const std::string text65 = f::kBankOrDescription.Load(q);
   switch (key_number) {
-    case 1:
-      return f::kChequeFlag.Load(q) + PaymentKeyDate(q) + datafiles::PadText(text65, 30) + number;
-    case 2:
-      return creditor + paid_on + number;
-    case 3:
-      return f::kDocumentDate.Load(q) + paid_on + text65;
-    case 4:
-      return creditor + f::kDocumentDate.Load(q) + number;
-    case 5:
-      return paid_on + datafiles::PadText(text65, 30) + number;
     case 6: {
       const std::string date287 = f::kDate287.Load(q);
       return (date287.empty() ? paid_on : date287) + datafiles::PadText(f::kText294.Load(q), 30) +
@@ -83,7 +53,7 @@ std::string UncutPaymentKey(Span q, int key_number) {
     case 7:
       return datafiles::PadText(f::kText294.Load(q), 30) + creditor + number;
     default:
-      return "";
+      return subledger::UncutSettlementKey(kPaymentFields, q, key_number);
   }
 }
 
@@ -129,9 +99,7 @@ const datafiles::TableDefinition& Pofile01() {
 }
 
 std::string TransactionVatText(std::span<const uint8_t> t) {
-  const long double override_amount = transaction::kVatOverride.Load(t);
-  if (override_amount != 0) return common::FormatFixed(2, override_amount);
-  return transaction::kVatText.Load(t);
+  return subledger::DocumentVatText(kDocument.fields, t);
 }
 
 std::string PayablesTransactionKey(std::span<const uint8_t> t, int key_number) {

@@ -78,6 +78,7 @@
 
 #include "datafiles/record_fields.h"
 #include "datafiles/table_definition.h"
+#include "subledger/document.h"
 
 namespace qx::payables {
 
@@ -152,6 +153,46 @@ inline constexpr uint8_t kOnCredit = 1;  // "A"
 inline constexpr uint8_t kCash = 4;      // "C"
 inline constexpr uint8_t kCheque = 5;    // "H"
 inline constexpr uint8_t kOther = 6;     // "X"
+
+inline constexpr subledger::RowKind kRowKinds[] = {
+    {'A', kOnCredit}, {'C', kCash}, {'H', kCheque}, {'X', kOther}};
+
+// The payment as the shared settlement keys see it.
+inline constexpr subledger::SettlementFields kPaymentFields{
+    .class_flag = payment::kChequeFlag,
+    .payment_date = payment::kPaymentDate,
+    .document_number = payment::kDocumentNumber,
+    .party_code = payment::kCreditorCode,
+    .reference = payment::kBankOrDescription,
+    .document_date = payment::kDocumentDate,
+    .second_date = payment::kSecondDate,
+};
+
+// The purchase document as the code both kinds share sees it.
+inline constexpr subledger::DocumentDescriptor kDocument{
+    .fields = {.credit_flag = transaction::kCreditFlag,
+               .origin = transaction::kOrigin,
+               .kind = transaction::kKind,
+               .document_date = transaction::kDocumentDate,
+               .document_number = transaction::kDocumentNumber,
+               .party_code = transaction::kCreditorCode,
+               .account_code = transaction::kAccountCode,
+               .amount = transaction::kAmount,
+               .discount_text = transaction::kDiscountText,
+               .net_amount = transaction::kNetAmount,
+               .vat_text = transaction::kVatText,
+               .due_date = transaction::kDueDate,
+               .remark = transaction::kRemark,
+               .settled_amount = transaction::kSettledAmount,
+               .credit_days = transaction::kCreditDays,
+               .further_amount = transaction::kFurtherAmount,
+               .vat_override = transaction::kVatOverride},
+    .row_kinds = kRowKinds,
+    .on_credit = kOnCredit,
+    .cash = kCash,
+    .other = kOther,
+    .origin = 3,
+};
 
 using PayablesTransaction = std::array<uint8_t, transaction::kLength>;
 using PayablesPayment = std::array<uint8_t, payment::kLength>;

@@ -8,24 +8,22 @@
 //   H     - paid, then + net + vat    + paid          + net          + vat
 //
 // where paid is net plus VAT rounded to 2 decimals. A document that cannot be added gets no
-// payment and no totals, and its row stops the posting.
+// payment and no totals, and its row stops the posting. The steps are those of every subledger
+// document (subledger/document_posting.h).
 #ifndef QX_PAYABLES_PAYABLES_POSTING_H_
 #define QX_PAYABLES_PAYABLES_POSTING_H_
 
-#include <span>
-#include <string_view>
-
 #include "csv/import_grid.h"
 #include "payables/payables_layout.h"
-#include "subledger/account_totals.h"
+#include "subledger/document_posting.h"
 #include "subledger/posting_report.h"
 
 namespace qx::payables {
 
-// Posts transaction `t` with the payables set open: kSkipped (DataOk false, nothing written)
-// when its key 3 is already in APFILE02; kNotAdded (DataOk false) when the add failed, leaving
-// the payment and the totals unwritten; kIncomplete (DataOk false) when the document was written
-// but its payment could not be added, leaving the totals unwritten; else kPosted with DataOk true.
+// Where the payables postings go.
+const subledger::PostingDescriptor& PayablesPosting();
+
+// Posts transaction `t` with the payables set open, as subledger::PostDocument says.
 subledger::PostOutcome PostPayablesTransaction(const PayablesTransaction& t);
 
 // Adds payment `q` to APFILE04; for a cheque that was added, the creditor's period of its
@@ -33,12 +31,6 @@ subledger::PostOutcome PostPayablesTransaction(const PayablesTransaction& t);
 // when the payment means is not "อื่นๆ" and the bank is not empty. The latest activity date
 // does not move. True when the payment was added.
 bool AddPaymentRecord(const PayablesPayment& q);
-
-// Applies `changes` to creditor `code`'s period of date key `date_key` and, with `move_latest`,
-// raises its latest activity date to that key (account_totals.h). Nothing happens for a creditor
-// that is not found; nothing is written when its record cannot be read.
-void AddToCreditorTotals(std::string_view code, std::string_view date_key,
-                         std::span<const subledger::PeriodChange> changes, bool move_latest);
 
 // Builds row `r` of `grid` and posts it, noting a skipped or failed row in `report`. False when
 // the posting must stop at this row. Throws common::ConversionError for a number cell that

@@ -1,6 +1,5 @@
-// The check of the payables rows before anything is written. Each failed check appends its
-// message to the row's messages; a row with messages becomes one line of the import log, and a
-// single such row refuses the whole run. The checks, in the order of their messages:
+// The check of the payables rows before anything is written (subledger/row_validation.h). The
+// checks, in the order of their messages:
 //
 //    1 "[วันที่บันทึกไม่ถูกต้องหรือไม่อยู่ในงวดบัญชี]"   document date not in an open period
 //    2 "[รหัสรายการไม่ถูกต้อง (" cell 1 ")]"            kind is not "A", "C", "H" or "X"
@@ -24,41 +23,21 @@
 #ifndef QX_PAYABLES_PAYABLES_VALIDATION_H_
 #define QX_PAYABLES_PAYABLES_VALIDATION_H_
 
-#include <string>
-
 #include "csv/import_grid.h"
-#include "csv/import_log.h"
-#include "subledger/row_keys.h"
+#include "subledger/row_validation.h"
 
 namespace qx::payables {
 
+// What the payables validation is made of.
+const subledger::ValidationDescriptor& PayablesValidationDescriptor();
+
 // The validation pass's view of one grid, with the open payables set (payables_files.h).
-class PayablesValidation {
+class PayablesValidation : public subledger::RowValidation {
  public:
-  // Counts the rows' compared keys once and takes the periods of the loaded PayablesInfo. The
-  // grid must outlive this object.
-  explicit PayablesValidation(const csv::ImportGrid& grid);
-
-  // The messages of row `r` (1..RowCount - 1), joined without separator; empty when it passes.
-  std::string RowMessages(int r) const;
-
-  // The grid being validated.
-  const csv::ImportGrid& grid() const { return grid_; }
-
- private:
-  std::string PeriodAndKindMessages(int r) const;
-  std::string FileMessages(int r) const;
-  std::string PaymentMessages(int r) const;
-
-  const csv::ImportGrid& grid_;
-  subledger::RowKeyCounts row_keys_;
-  std::string year_start_;
-  int first_open_period_;
-  std::string earliest_payment_key_;
+  // The grid must outlive this object.
+  explicit PayablesValidation(const csv::ImportGrid& grid)
+      : RowValidation(PayablesValidationDescriptor(), grid) {}
 };
-
-// Validates row `r` and, when it has messages, writes its log line to `log`.
-void ValidatePayablesRow(const PayablesValidation& validation, int r, csv::ImportLog& log);
 
 }  // namespace qx::payables
 

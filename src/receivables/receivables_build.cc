@@ -3,8 +3,8 @@
 #include "common/cp874.h"
 #include "common/dates.h"
 #include "common/numbers.h"
-#include "csv/cell_readers.h"
-#include "datafiles/record_fields.h"
+#include "datafiles/data_access.h"
+#include "subledger/document.h"
 
 namespace qx::receivables {
 
@@ -12,10 +12,9 @@ namespace {
 
 namespace f = transaction;
 
-void FillKindFields(const csv::ImportGrid& grid, int r, ReceivablesTransaction& t) {
+// The fields of a cheque, card or other-payment row that its receipt copies.
+void FillPaymentFields(const csv::ImportGrid& grid, int r, ReceivablesTransaction& t) {
   const uint8_t kind = f::kKind.Load(t);
-  const std::string date = f::kDocumentDate.Load(t);
-  f::kDueDate.Store(t, kind == kInvoice ? common::DateKey(grid.Cell(column::kDueDate, r)) : date);
   if (kind == kCheque) {
     f::kPaymentDetail.Store(t, grid.Cell(column::kChequeBank, r));
     f::kNumber.Store(t, grid.Cell(column::kChequeNumber, r));
@@ -23,7 +22,7 @@ void FillKindFields(const csv::ImportGrid& grid, int r, ReceivablesTransaction& 
   } else if (kind == kCreditCard) {
     f::kPaymentDetail.Store(t, grid.Cell(column::kCardDetail, r));
     f::kNumber.Store(t, grid.Cell(column::kCardNumber, r));
-    f::kPaymentDate.Store(t, date);
+    f::kPaymentDate.Store(t, f::kDocumentDate.Load(t));
     f::kCardExpiryKey.Store(t, CardExpiryKey(grid.Cell(column::kCardExpiry, r)));
   } else if (kind == kOther) {
     f::kPaymentDetail.Store(t, grid.Cell(column::kPaymentDescription, r));
@@ -32,36 +31,7 @@ void FillKindFields(const csv::ImportGrid& grid, int r, ReceivablesTransaction& 
   }
 }
 
-void FillAmounts(const csv::ImportGrid& grid, int r, ReceivablesTransaction& t) {
-  const long double gross = csv::CellAmount(grid, column::kAmount, r);
-  f::kGrossAmount.Store(t, gross);
-  f::kDiscountText.Store(t, grid.Cell(column::kDiscount, r));
-  const long double net = common::SubtractAmountOrPercent(f::kDiscountText.Load(t), gross);
-  f::kNetAmount.Store(t, net);
-  f::kVatText.Store(t, grid.Cell(column::kVat, r));
-  f::kCreditDays.Store(t, datafiles::CreditDaysByte(csv::CellInteger(grid, column::kCreditDays, r)));
-  f::kColumn21Amount.Store(t, csv::CellAmount(grid, column::kFurtherAmount, r));
-  const bool paid = f::kKind.Load(t) != kInvoice;
-  f::kSettledAmount.Store(t, paid ? common::AddAmountOrPercent(TransactionVatText(t), net) : 0);
-}
-
 }  // namespace
-
-uint8_t ReceivablesKindOf(std::string_view kind_cell) {
-  if (kind_cell.empty()) return kInvoice;
-  switch (kind_cell.front()) {
-    case 'C':
-      return kCash;
-    case 'H':
-      return kCheque;
-    case 'T':
-      return kCreditCard;
-    case 'X':
-      return kOther;
-    default:
-      return kInvoice;
-  }
-}
 
 std::string CardExpiryKey(std::string_view text) {
   if (text.empty()) return "";
@@ -75,18 +45,11 @@ std::string CardExpiryKey(std::string_view text) {
 
 ReceivablesTransaction BuildReceivablesTransaction(const csv::ImportGrid& grid, int r) {
   ReceivablesTransaction t{};
-  const uint8_t kind = ReceivablesKindOf(grid.Cell(column::kKind, r));
-  f::kKind.Store(t, kind);
-  f::kCreditFlag.Store(t, kind == kInvoice ? "1" : "0");
-  f::kOrigin.Store(t, 4);
-  f::kDocumentDate.Store(t, common::DateKey(grid.Cell(column::kDate, r)));
-  f::kDocumentNumber.Store(t, grid.Cell(column::kDocumentNumber, r));
-  f::kCustomerCode.Store(t, grid.Cell(column::kCustomer, r));
-  f::kAccountCode.Store(t, grid.Cell(column::kAccount, r));
+  subledger::FillDocumentIdentity(kDocument, column::kDocumentColumns, grid, r, t);
   f::kColumn10Code.Store(t, grid.Cell(column::kCode, r));
-  f::kRemark.Store(t, grid.Cell(column::kRemark, r));
-  FillKindFields(grid, r, t);
-  FillAmounts(grid, r, t);
+  subledger::FillDueDate(kDocument, column::kDocumentColumns, grid, r, t);
+  FillPaymentFields(grid, r, t);
+  subledger::FillDocumentAmounts(kDocument, column::kDocumentColumns, grid, r, t);
   return t;
 }
 

@@ -4,7 +4,7 @@
 //
 // Row kinds (column 1, the whole cell one upper-case letter): "I" invoice on credit (1), "C" cash
 // (4), "H" cheque (5), "T" credit card (6), "X" other payment (7). The columns are named in
-// receivables_columns.h.
+// receivables_columns.h; the fields both kinds fill alike are filled by subledger/document.h.
 #ifndef QX_RECEIVABLES_RECEIVABLES_BUILD_H_
 #define QX_RECEIVABLES_RECEIVABLES_BUILD_H_
 
@@ -17,10 +17,6 @@
 #include "receivables/receivables_layout.h"
 
 namespace qx::receivables {
-
-// The stored document kind of a kind cell, from its first character: "I" 1, "C" 4, "H" 5,
-// "T" 6, "X" 7, anything else (or an empty cell) 1.
-uint8_t ReceivablesKindOf(std::string_view kind_cell);
 
 // The expiry key of a card expiry text MM/YYYY: empty for an empty text; for a year (characters
 // 4-7) from 2000 on, YYMM in the Buddhist era (12/2026 gives 6912); otherwise today's month and

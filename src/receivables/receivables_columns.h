@@ -5,6 +5,8 @@
 #ifndef QX_RECEIVABLES_RECEIVABLES_COLUMNS_H_
 #define QX_RECEIVABLES_RECEIVABLES_COLUMNS_H_
 
+#include "subledger/document.h"
+
 namespace qx::receivables::column {
 
 inline constexpr int kDate = 0;                 // document date DD/MM/YY
@@ -32,6 +34,22 @@ inline constexpr int kFurtherAmount = 21;       // number; may be missing
 
 // The fewest columns a file may have: through the payment date.
 inline constexpr int kMinimumCount = kPaymentDate + 1;
+
+// The columns of the fields every document takes from its row.
+inline constexpr subledger::DocumentColumns kDocumentColumns{
+    .date = kDate,
+    .kind = kKind,
+    .document_number = kDocumentNumber,
+    .party = kCustomer,
+    .account = kAccount,
+    .remark = kRemark,
+    .due_date = kDueDate,
+    .amount = kAmount,
+    .discount = kDiscount,
+    .vat = kVat,
+    .credit_days = kCreditDays,
+    .further_amount = kFurtherAmount,
+};
 
 }  // namespace qx::receivables::column
 

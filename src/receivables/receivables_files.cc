@@ -50,16 +50,11 @@ datafiles::FlatRecord DefaultReceivablesInfo() {
 }
 
 bool MigrateReceivablesInfo(datafiles::FlatRecord& record) {
-  bool moved = false;
-  if (info::kVatRate.Load(record) == 0 && info::kEarlierVatRate.Load(record) != 0) {
-    info::kVatRate.Store(record, info::kEarlierVatRate.Load(record));
-    moved = true;
-  }
-  if (info::kOption931.Load(record) == 0 && info::kEarlierOption.Load(record) != 0) {
-    info::kOption931.Store(record, info::kEarlierOption.Load(record));
-    moved = true;
-  }
-  return moved;
+  const bool vat_rate_moved =
+      subledger::MoveEarlierField(record, info::kVatRate, info::kEarlierVatRate);
+  const bool option_moved =
+      subledger::MoveEarlierField(record, info::kOption931, info::kEarlierOption);
+  return vat_rate_moved || option_moved;
 }
 
 }  // namespace qx::receivables

@@ -1,7 +1,5 @@
 #include "receivables/receivables_import.h"
 
-#include <memory>
-
 #include "common/cp874.h"
 #include "csv/import_log.h"
 #include "receivables/receivables_columns.h"
@@ -23,13 +21,8 @@ subledger::ImportKind MakeReceivablesImport() {
                  {column::kVat, Tis("ภาษีขาย")},
                  {column::kRemark, Tis("หมายเหตุ")}};
   kind.log_name = csv::kReceivablesLogName;
-  kind.refusal_message = Tis("ไม่สามารถนำเข้าได้. โปรดดูรายละเอียดใน ") + csv::kReceivablesLogName;
-  kind.prepare_validation = [](const csv::ImportGrid& grid) -> subledger::RowCheck {
-    auto validation = std::make_shared<ReceivablesValidation>(grid);
-    return [validation](int r, csv::ImportLog& log) {
-      ValidateReceivablesRow(*validation, r, log);
-    };
-  };
+  kind.refusal_message = subledger::RefusalMessage(csv::kReceivablesLogName);
+  kind.prepare_validation = subledger::PrepareValidation(ReceivablesValidationDescriptor());
   kind.post_row = PostReceivablesRow;
   return kind;
 }

@@ -1,5 +1,5 @@
-// The receivables kind of the import run: ARINFO.DAT, the receivables header cells, qximport_ar.log,
-// the receivables file set and row code.
+// The receivables kind of the import run: ARINFO.DAT, the receivables header cells,
+// qximport_ar.log, the receivables file set and row code.
 #ifndef QX_RECEIVABLES_RECEIVABLES_IMPORT_H_
 #define QX_RECEIVABLES_RECEIVABLES_IMPORT_H_
 

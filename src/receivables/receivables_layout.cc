@@ -1,6 +1,5 @@
 #include "receivables/receivables_layout.h"
 
-#include "common/numbers.h"
 #include "datafiles/data_access.h"
 
 namespace qx::receivables {
@@ -8,13 +7,6 @@ namespace qx::receivables {
 namespace {
 
 using Span = std::span<const uint8_t>;
-
-// "1" while part of the document is unpaid: the settled amount differs from net plus VAT.
-std::string OpenFlag(Span t) {
-  const long double due =
-      common::AddAmountOrPercent(TransactionVatText(t), transaction::kNetAmount.Load(t));
-  return transaction::kSettledAmount.Load(t) != due ? "1" : "0";
-}
 
 std::string UncutTransactionKey(Span t, int key_number) {
   namespace f = transaction;
@@ -33,40 +25,7 @@ std::string UncutTransactionKey(Span t, int key_number) {
     case 5:
       return datafiles::PadText(f::kCustomerCode.Load(t), 10) + date + number;
     case 6:
-      return OpenFlag(t) + date + number;
-    default:
-      return "";
-  }
-}
-
-// The date that leads key 1: the alternative date of a cash or other receipt that carries both
-// a number and that date, else the payment date.
-std::string ReceiptKeyDate(Span p) {
-  namespace f = receipt;
-  const std::string alternative = f::kAlternativeDate.Load(p);
-  if (f::kReceiptClass.Load(p) == "0" && !f::kNumber.Load(p).empty() && !alternative.empty()) {
-    return alternative;
-  }
-  return f::kPaymentDate.Load(p);
-}
-
-std::string UncutReceiptKey(Span p, int key_number) {
-  namespace f = receipt;
-  const std::string paid_on = f::kPaymentDate.Load(p);
-  const std::string number = f::kDocumentNumber.Load(p);
-  const std::string customer = datafiles::PadText(f::kCustomerCode.Load(p), 10);
-  switch (key_number) {
-    case 1:
-      return f::kReceiptClass.Load(p) + ReceiptKeyDate(p) +
-             datafiles::PadText(f::kNumber.Load(p), 30) + number;
-    case 2:
-      return customer + paid_on + number;
-    case 3:
-      return f::kDocumentDate.Load(p) + paid_on + f::kNumber.Load(p);
-    case 4:
-      return customer + f::kDocumentDate.Load(p) + number;
-    case 5:
-      return paid_on + datafiles::PadText(f::kNumber.Load(p), 30) + number;
+      return subledger::OpenFlag(kDocument.fields, t) + date + number;
     default:
       return "";
   }
@@ -110,9 +69,7 @@ const TableDefinition& Bifile01() {
 }
 
 std::string TransactionVatText(std::span<const uint8_t> t) {
-  const long double override_amount = transaction::kVatOverride.Load(t);
-  if (override_amount != 0) return common::FormatFixed(2, override_amount);
-  return transaction::kVatText.Load(t);
+  return subledger::DocumentVatText(kDocument.fields, t);
 }
 
 std::string ReceivablesTransactionKey(std::span<const uint8_t> t, int key_number) {
@@ -120,7 +77,8 @@ std::string ReceivablesTransactionKey(std::span<const uint8_t> t, int key_number
 }
 
 std::string ReceivablesReceiptKey(std::span<const uint8_t> p, int key_number) {
-  return Arfile04().CutKey(UncutReceiptKey(p, key_number), key_number);
+  return Arfile04().CutKey(subledger::UncutSettlementKey(kReceiptFields, p, key_number),
+                          key_number);
 }
 
 }  // namespace qx::receivables

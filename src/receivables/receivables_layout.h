@@ -77,6 +77,7 @@
 
 #include "datafiles/record_fields.h"
 #include "datafiles/table_definition.h"
+#include "subledger/document.h"
 
 namespace qx::receivables {
 
@@ -153,6 +154,46 @@ inline constexpr uint8_t kCash = 4;        // "C"
 inline constexpr uint8_t kCheque = 5;      // "H"
 inline constexpr uint8_t kCreditCard = 6;  // "T"
 inline constexpr uint8_t kOther = 7;       // "X"
+
+inline constexpr subledger::RowKind kRowKinds[] = {
+    {'I', kInvoice}, {'C', kCash}, {'H', kCheque}, {'T', kCreditCard}, {'X', kOther}};
+
+// The receipt as the shared settlement keys see it.
+inline constexpr subledger::SettlementFields kReceiptFields{
+    .class_flag = receipt::kReceiptClass,
+    .payment_date = receipt::kPaymentDate,
+    .document_number = receipt::kDocumentNumber,
+    .party_code = receipt::kCustomerCode,
+    .reference = receipt::kNumber,
+    .document_date = receipt::kDocumentDate,
+    .second_date = receipt::kAlternativeDate,
+};
+
+// The sales document as the code both kinds share sees it.
+inline constexpr subledger::DocumentDescriptor kDocument{
+    .fields = {.credit_flag = transaction::kCreditFlag,
+               .origin = transaction::kOrigin,
+               .kind = transaction::kKind,
+               .document_date = transaction::kDocumentDate,
+               .document_number = transaction::kDocumentNumber,
+               .party_code = transaction::kCustomerCode,
+               .account_code = transaction::kAccountCode,
+               .amount = transaction::kGrossAmount,
+               .discount_text = transaction::kDiscountText,
+               .net_amount = transaction::kNetAmount,
+               .vat_text = transaction::kVatText,
+               .due_date = transaction::kDueDate,
+               .remark = transaction::kRemark,
+               .settled_amount = transaction::kSettledAmount,
+               .credit_days = transaction::kCreditDays,
+               .further_amount = transaction::kColumn21Amount,
+               .vat_override = transaction::kVatOverride},
+    .row_kinds = kRowKinds,
+    .on_credit = kInvoice,
+    .cash = kCash,
+    .other = kOther,
+    .origin = 4,
+};
 
 using ReceivablesTransaction = std::array<uint8_t, transaction::kLength>;
 using ReceivablesReceipt = std::array<uint8_t, receipt::kLength>;

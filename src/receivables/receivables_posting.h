@@ -9,40 +9,32 @@
 //
 // where received is net plus VAT rounded to 2 decimals. Every change moves the customer's
 // last-activity date up to the document date. A document that cannot be added gets no receipt
-// and no totals, and its row stops the posting.
+// and no totals, and its row stops the posting. The steps are those of every subledger document
+// (subledger/document_posting.h).
 #ifndef QX_RECEIVABLES_RECEIVABLES_POSTING_H_
 #define QX_RECEIVABLES_RECEIVABLES_POSTING_H_
 
-#include <span>
-#include <string_view>
-
 #include "csv/import_grid.h"
 #include "receivables/receivables_layout.h"
-#include "subledger/account_totals.h"
+#include "subledger/document_posting.h"
 #include "subledger/posting_report.h"
 
 namespace qx::receivables {
 
-using subledger::PeriodChange;
 using subledger::PostingReport;
 using subledger::PostOutcome;
 
-// Posts transaction `t` with the receivables set open: kSkipped (DataOk false, nothing written)
-// when its key 3 is already in ARFILE02; kNotAdded (DataOk false) when the add failed, leaving
-// the receipt and the totals unwritten; kIncomplete (DataOk false) when the document was written
-// but its receipt could not be added, leaving the totals unwritten; else kPosted with DataOk true.
+// Where the receivables postings go.
+const subledger::PostingDescriptor& ReceivablesPosting();
+
+// Posts transaction `t` with the receivables set open, as subledger::PostDocument says.
 PostOutcome PostReceivablesTransaction(const ReceivablesTransaction& t);
 
 // Adds receipt `p` to ARFILE04; for a cheque or card receipt that was added, the customer's
 // period of its document date then moves the amount received from the debit total to the
-// received total. True when the receipt was added.
+// received total, and its last-activity date rises to that date. True when the receipt was
+// added.
 bool AddReceiptRecord(const ReceivablesReceipt& p);
-
-// Applies `changes` to customer `code`'s period of date key `date_key` and raises its
-// last-activity date to that key (subledger/account_totals.h). Nothing happens for a customer
-// that is not found; nothing is written when its record cannot be read.
-void AddToCustomerTotals(std::string_view code, std::string_view date_key,
-                         std::span<const PeriodChange> changes);
 
 // Builds row `r` of `grid` and posts it, noting a skipped or failed row in `report`. False when
 // the posting must stop at this row. Throws common::ConversionError for a number cell that

@@ -1,6 +1,5 @@
-// The check of the receivables rows before anything is written. Each failed check appends its
-// message to the row's messages; a row with messages becomes one line of the import log, and a
-// single such row refuses the whole run. The checks, in the order of their messages:
+// The check of the receivables rows before anything is written (subledger/row_validation.h).
+// The checks, in the order of their messages:
 //
 //   1  "[วันที่บันทึกไม่ถูกต้องหรือไม่อยู่ในงวดบัญชี]"       document date not in an open period
 //   2  "[รหัสรายการไม่ถูกต้อง (" cell 1 ")]"                kind is not "I", "C", "H", "T", "X"
@@ -29,38 +28,23 @@
 #include <string>
 
 #include "csv/import_grid.h"
-#include "csv/import_log.h"
-#include "subledger/row_keys.h"
+#include "subledger/row_validation.h"
 
 namespace qx::receivables {
 
+// What the receivables validation is made of.
+const subledger::ValidationDescriptor& ReceivablesValidationDescriptor();
+
 // The validation pass's view of one grid, with the open receivables set (receivables_files.h).
-class ReceivablesValidation {
+class ReceivablesValidation : public subledger::RowValidation {
  public:
-  // Counts the rows' compared keys once and takes the periods of the loaded ReceivablesInfo.
   // The grid must outlive this object.
-  explicit ReceivablesValidation(const csv::ImportGrid& grid);
-
-  // The messages of row `r` (1..RowCount - 1), joined without separator; empty when it passes.
-  std::string RowMessages(int r) const;
-
-  // The grid being validated.
-  const csv::ImportGrid& grid() const { return grid_; }
-
- private:
-  std::string DocumentMessages(int r) const;
-  std::string ChequeAndCardMessages(int r) const;
-  std::string OtherPaymentMessages(int r) const;
-
-  const csv::ImportGrid& grid_;
-  subledger::RowKeyCounts row_keys_;
-  std::string year_start_;
-  int first_open_period_;
-  std::string earliest_payment_key_;
+  explicit ReceivablesValidation(const csv::ImportGrid& grid)
+      : RowValidation(ReceivablesValidationDescriptor(), grid) {}
 };
 
-// Validates row `r` and, when it has messages, writes its log line to `log`.
-void ValidateReceivablesRow(const ReceivablesValidation& validation, int r, csv::ImportLog& log);
+// The card checks of row `r` (messages 8a and 8b), empty for a row that is not a card row.
+std::string CardMessages(const csv::ImportGrid& grid, int r);
 
 }  // namespace qx::receivables
 

@@ -57,7 +57,7 @@ struct FileSetDescriptor {
   // The information file and its one record.
   const char* info_file;
   size_t info_length;
-  datafiles::FlatRecord (*default_info)();           // the record of an empty file
+  datafiles::FlatRecord (*default_info)();              // the record of an empty file
   bool (*move_earlier_fields)(datafiles::FlatRecord&);  // true when a field moved
   common::ShortStringField last_use_date;
   common::ShortStringField year_start;
@@ -169,6 +169,15 @@ struct DefaultType {
 // `second` into them and returns true; otherwise changes nothing and returns false.
 bool FillDefaultTypes(datafiles::FlatFileSlots& types, const DefaultType& first,
                       const DefaultType& second);
+
+// Moves the value of `earlier`, a field of an earlier layout of information record `info`, into
+// `field` when `field` is still 0 and `earlier` is not. True when it moved.
+template <typename Field, typename EarlierField>
+bool MoveEarlierField(datafiles::FlatRecord& info, Field field, EarlierField earlier) {
+  if (field.Load(info) != 0 || earlier.Load(info) == 0) return false;
+  field.Store(info, earlier.Load(info));
+  return true;
+}
 
 // Runs `step` of a close, keeping the first exception in *first instead of letting it stop the
 // steps after it.

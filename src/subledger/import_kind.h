@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "csv/import_grid.h"
@@ -29,12 +30,12 @@ struct ExpectedHeading {
 
 // Texts are code page 874.
 struct ImportKind {
-  FileSet* files = nullptr;             // the kind's file set; its information file must exist
-  std::string missing_info_message;     // shown when the information file does not
-  int minimum_columns = 0;              // ColCount below this fails the header check
-  std::vector<ExpectedHeading> header;  // the header cells, in the order they are tested
-  std::string log_name;                 // the import log's file name
-  std::string refusal_message;          // shown when a row failed
+  FileSet* files = nullptr;                  // the kind's file set; its information file must exist
+  std::string missing_info_message;          // shown when the information file does not
+  int minimum_columns = 0;                   // ColCount below this fails the header check
+  std::vector<ExpectedHeading> header;       // the header cells, in the order they are tested
+  std::string log_name;                      // the import log's file name
+  std::string refusal_message;               // shown when a row failed
   uint8_t engine_mode = isam::kNetworkMode;  // the engine's mode while the set is open
   // Prepares the validation pass over a loaded grid (which outlives the check).
   std::function<RowCheck(const csv::ImportGrid& grid)> prepare_validation;
@@ -42,6 +43,10 @@ struct ImportKind {
   // common::ConversionError for a number cell that does not convert.
   std::function<bool(const csv::ImportGrid& grid, int r, PostingReport& report)> post_row;
 };
+
+// "ไม่สามารถนำเข้าได้. โปรดดูรายละเอียดใน " followed by `log_name`: the refusal message of a
+// kind whose import log is `log_name`.
+std::string RefusalMessage(std::string_view log_name);
 
 }  // namespace qx::subledger
 

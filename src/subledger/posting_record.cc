@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "common/byte_order.h"
 #include "common/cp874.h"
@@ -10,8 +11,10 @@
 namespace qx::subledger {
 namespace {
 
-constexpr char kMagic[8] = {'Q', 'X', 'P', 'O', 'S', 'T', '0', '2'};
+constexpr char kMagic[8] = {'Q', 'X', 'P', 'O', 'S', 'T', '0', '3'};
 constexpr int64_t kHeaderSize = 24;
+constexpr size_t kEntrySize = 28;
+constexpr size_t kChecked = 20;  // the entry's bytes its checksum covers
 constexpr uint32_t kMaxImage = 6000;
 constexpr uint64_t kFnvOffset = 14695981039346656037ull;
 constexpr uint64_t kFnvPrime = 1099511628211ull;
@@ -34,6 +37,31 @@ void Store64(uint8_t* out, uint64_t value) {
 uint64_t Load64(const uint8_t* in) {
   return static_cast<uint64_t>(static_cast<uint32_t>(common::LoadLe32(in))) |
          static_cast<uint64_t>(static_cast<uint32_t>(common::LoadLe32(in + 4))) << 32;
+}
+
+// A 64-bit digest of an image, eight bytes at a time: two images that differ anywhere give
+// different digests but for a chance of one in 2^64.
+uint64_t Digest(std::span<const uint8_t> image) {
+  constexpr uint64_t kMultiplier = 0x9E3779B97F4A7C15ull;
+  const auto mix = [](uint64_t h) {
+    h *= kMultiplier;
+    return h ^ (h >> 29);
+  };
+  uint64_t h = mix(kFnvOffset ^ image.size());
+  size_t at = 0;
+  for (; at + 8 <= image.size(); at += 8) h = mix(h ^ Load64(image.data() + at));
+  if (at < image.size()) {
+    uint8_t tail[8] = {};
+    std::memcpy(tail, image.data() + at, image.size() - at);
+    h = mix(h ^ Load64(tail));
+  }
+  return mix(h);
+}
+
+// What an entry keeps of an image: the length and digest of its first 6000 bytes.
+std::pair<uint32_t, uint64_t> Kept(std::span<const uint8_t> image) {
+  image = image.first(std::min<size_t>(image.size(), kMaxImage));
+  return {static_cast<uint32_t>(image.size()), Digest(image)};
 }
 
 // The record is written ahead of the changes it speaks for: when it cannot be, no change may
@@ -120,18 +148,18 @@ bool PostingRecord::Load(std::string* why) {
       *why = "damaged";
       return false;
     }
-    if (at + 12 + length + 8 > bytes.size()) break;  // cut short by the crash
-    if (Load64(p + 12 + length) != Fnv(p, 12 + length)) {
+    if (at + kEntrySize > bytes.size()) break;  // cut short by the crash
+    if (Load64(p + kChecked) != Fnv(p, kChecked)) {
       // Only the last entry can be cut short; a bad one with more after it is damage.
-      if (at + 12 + length + 8 < bytes.size()) {
+      if (at + kEntrySize < bytes.size()) {
         *why = "damaged";
         return false;
       }
       break;
     }
-    images_.try_emplace({row, step}, p + 12, p + 12 + length);
+    images_.try_emplace({row, step}, length, Load64(p + 12));
     last_row_begun_ = std::max(last_row_begun_, row);
-    at += 12 + length + 8;
+    at += kEntrySize;
   }
   valid_length_ = static_cast<int64_t>(at);
   return true;
@@ -182,9 +210,7 @@ bool PostingRecord::BeginStep(std::span<const uint8_t> current_bytes,
       if (present && present()) return false;
     } else {
       const auto image = images_.find({row_, step_});
-      if (image != images_.end() &&
-          !std::equal(current_bytes.begin(), current_bytes.end(), image->second.begin(),
-                      image->second.end())) {
+      if (image != images_.end() && image->second != Kept(current_bytes)) {
         return false;
       }
     }
@@ -194,17 +220,15 @@ bool PostingRecord::BeginStep(std::span<const uint8_t> current_bytes,
 }
 
 void PostingRecord::Append(std::span<const uint8_t> image) {
-  const size_t length = std::min<size_t>(image.size(), kMaxImage);
-  std::vector<uint8_t> entry(12 + length + 8);
-  uint8_t* p = entry.data();
-  common::StoreLe32(p, row_);
-  common::StoreLe32(p + 4, step_);
-  common::StoreLe32(p + 8, static_cast<int32_t>(length));
-  if (length != 0) std::memcpy(p + 12, image.data(), length);  // an empty image may have no data
-  Store64(p + 12 + length, Fnv(p, 12 + length));
+  const auto [length, digest] = Kept(image);
+  uint8_t entry[kEntrySize];
+  common::StoreLe32(entry, row_);
+  common::StoreLe32(entry + 4, step_);
+  common::StoreLe32(entry + 8, static_cast<int32_t>(length));
+  Store64(entry + 12, digest);
+  Store64(entry + kChecked, Fnv(entry, kChecked));
   uint32_t done = 0;
-  if (!platform::WriteFile(handle_, entry.data(), static_cast<uint32_t>(entry.size()), &done) ||
-      done != entry.size()) {
+  if (!platform::WriteFile(handle_, entry, kEntrySize, &done) || done != kEntrySize) {
     // What was written of the entry is a tail cut short, as a crash leaves it: its step had
     // not begun.
     Fail(path_, "cannot be written");

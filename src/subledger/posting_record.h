@@ -4,21 +4,25 @@
 //
 // It names the CSV file (its size and a hash of its bytes), then holds one entry per step begun,
 // in order: the row, the step's number within the row, and what the step was about to change as
-// it stood (the account record before a totals update; nothing for an add). The steps of a row
-// are the changes its posting makes, in their fixed order: adding the document, adding its
-// payment or receipt, updating the account's totals.
+// it stood (the account record before a totals update; nothing for an add), kept as its length
+// and a 64-bit digest of its bytes. The steps of a row are the changes its posting makes, in
+// their fixed order: adding the document, adding its payment or receipt, updating the account's
+// totals.
 //
 // A pass that finishes an interrupted one posts every row again, step by step, and passes over
 // each step that took effect: an add whose record is on file (a repaired table holds a record
-// whole or not at all), a totals update whose account record no longer equals the image kept
-// before it. The changes of one table reach its file in order, so when the pass comes to an
-// update that did not take effect, the record equals that update's image again. The tables may
-// keep changes in memory for a while (write batches), so the record makes no claim about what
-// reached them; it only lets each step be judged.
+// whole or not at all), a totals update whose account record no longer matches the length and
+// digest kept before it. The changes of one table reach its file in order, so when the pass
+// comes to an update that did not take effect, the record is as it was before that update
+// again. The tables may keep changes in memory for a while (write batches), so the record makes
+// no claim about what reached them; it only lets each step be judged.
 //
-//   header (24 bytes): "QXPOST02", CSV file size (8), CSV file hash (FNV-1a 64, 8)
-//   entry: row (4), step (4), image length n (4, at most 6000), image (n),
-//          checksum of the entry's first 12 + n bytes (FNV-1a 64, 8)
+// An entry is a few bytes whatever the record's size, so that writing ahead of every step costs
+// the posting little.
+//
+//   header (24 bytes): "QXPOST03", CSV file size (8), CSV file hash (FNV-1a 64, 8)
+//   entry (28 bytes): row (4), step (4), image length n (4, at most 6000),
+//          image digest (8), checksum of the entry's first 20 bytes (FNV-1a 64, 8)
 // An entry cut short at the end is one a crash interrupted: its step had not begun.
 #ifndef QX_SUBLEDGER_POSTING_RECORD_H_
 #define QX_SUBLEDGER_POSTING_RECORD_H_
@@ -30,7 +34,6 @@
 #include <span>
 #include <stdexcept>
 #include <string>
-#include <vector>
 
 #include "platform/file.h"
 
@@ -87,7 +90,8 @@ class PostingRecord {
   int step_ = 0;
   int last_row_begun_ = 0;
   int64_t valid_length_ = 0;
-  std::map<std::pair<int, int>, std::vector<uint8_t>> images_;  // (row, step) -> image
+  // (row, step) -> the image's length and digest
+  std::map<std::pair<int, int>, std::pair<uint32_t, uint64_t>> images_;
   platform::Handle handle_;
 };
 

@@ -40,14 +40,14 @@ bool DateTooEarly(const csv::ImportGrid& grid, int r, int column, std::string_vi
   return !cell.empty() && common::DateKey(cell) < earliest_key;
 }
 
-bool AnyInvalidDate(const csv::ImportGrid& grid, int r, std::initializer_list<int> columns) {
+bool AnyInvalidDate(const csv::ImportGrid& grid, int r, std::span<const int> columns) {
   for (int column : columns) {
     if (!common::IsValidDateText(grid.Cell(column, r))) return true;
   }
   return false;
 }
 
-bool AnyEmpty(const csv::ImportGrid& grid, int r, std::initializer_list<int> columns) {
+bool AnyEmpty(const csv::ImportGrid& grid, int r, std::span<const int> columns) {
   for (int column : columns) {
     if (grid.Cell(column, r).empty()) return true;
   }

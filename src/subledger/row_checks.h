@@ -2,7 +2,7 @@
 #ifndef QX_SUBLEDGER_ROW_CHECKS_H_
 #define QX_SUBLEDGER_ROW_CHECKS_H_
 
-#include <initializer_list>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -31,10 +31,10 @@ std::string EarliestPaymentKey(std::string_view year_start);
 bool DateTooEarly(const csv::ImportGrid& grid, int r, int column, std::string_view earliest_key);
 
 // True when any of `columns` of row `r` fails the date test (an empty cell passes).
-bool AnyInvalidDate(const csv::ImportGrid& grid, int r, std::initializer_list<int> columns);
+bool AnyInvalidDate(const csv::ImportGrid& grid, int r, std::span<const int> columns);
 
 // True when any of `columns` of row `r` is empty.
-bool AnyEmpty(const csv::ImportGrid& grid, int r, std::initializer_list<int> columns);
+bool AnyEmpty(const csv::ImportGrid& grid, int r, std::span<const int> columns);
 
 // The kind letter of a row: the first character of its kind cell, '\0' when that is empty.
 char KindLetter(std::string_view kind_cell);

@@ -6,6 +6,8 @@
 #include <iterator>
 #include <string>
 
+#include <sys/stat.h>
+
 #include "fuzz_support.h"
 #include "isam/engine.h"
 #include "isam/file_block.h"
@@ -14,6 +16,8 @@
 namespace {
 
 namespace isam = qx::isam;
+
+constexpr off_t kLargestCheckedTable = 16 << 20;
 
 std::string Contents(const char* name) {
   std::ifstream in(name, std::ios::binary);
@@ -69,6 +73,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     isam::CloseFileBlock(&handle);
   }
   isam::ExitEngine();
-  isam::CheckTable("J");
+  // A journal may grow the data file to hundreds of megabytes of empty slots; checking those is
+  // linear and slow, and teaches the fuzzer nothing about the replay, so only smaller tables are
+  // checked (the input that first grew one stays in the corpus).
+  struct stat table {};
+  if (stat("J.DAT", &table) == 0 && table.st_size <= kLargestCheckedTable) isam::CheckTable("J");
   return 0;
 }

@@ -19,14 +19,14 @@ namespace {
 
 using subledger::account_record::PeriodAmount;
 using testing::AddCreditor;
-using testing::Bytes;
-using testing::Cells;
+using qx::testing::Bytes;
+using qx::testing::Cells;
 using testing::CleanPayablesRow;
 using testing::Creditor;
-using testing::CsvRows;
-using testing::FindRecord;
+using qx::testing::CsvRows;
+using qx::testing::FindRecord;
 using testing::PeriodAmountOf;
-using testing::RecordCount;
+using qx::testing::RecordCount;
 
 class PayablesPostingTest : public testing::PayablesCompanyTest {
  protected:

@@ -14,16 +14,16 @@
 namespace qx::receivables {
 namespace {
 
-using payables::testing::Cells;
-using payables::testing::CsvRows;
+using qx::testing::Cells;
+using qx::testing::CsvRows;
 using subledger::account_record::PeriodAmount;
 using subledger::account_record::PeriodField;
 using testing::AddCustomer;
-using testing::Bytes;
+using qx::testing::Bytes;
 using testing::CleanReceivablesRow;
 using testing::Customer;
-using testing::FindRecord;
-using testing::RecordCount;
+using qx::testing::FindRecord;
+using qx::testing::RecordCount;
 
 long double Amount(const Bytes& customer, int period, PeriodAmount amount) {
   return PeriodField(period, amount).Load(customer);
@@ -127,7 +127,7 @@ TEST_F(ReceivablesPostingTest, DocumentAlreadyOnFileIsSkippedAndNamed) {
 TEST_F(ReceivablesPostingTest, DocumentThatCannotBeAddedGetsNoReceiptNorTotalsAndStops) {
   // A stored document of another number whose key 1 (date and number) is that of INV-5: the add
   // of INV-5 fails on key 1 and leaves no trace.
-  testing::AddWithKeys(Receivables().Table(kTransactions), Bytes(transaction::kLength, 0),
+  qx::testing::AddWithKeys(Receivables().Table(kTransactions), Bytes(transaction::kLength, 0),
                        {"671015INV-5", "k2", "OTHER", "", "k5", "k6"});
   const PostingReport report =
       PostAll({CleanReceivablesRow("H", "INV-4"), CleanReceivablesRow("H", "INV-5"),

@@ -1,11 +1,14 @@
-// The mechanics both subledger imports share: the duplicate count between rows, the number
-// cells read ahead of posting, and the posting report.
+// The mechanics both subledger imports share: the row kinds of a document, the duplicate count
+// between rows, the number cells read ahead of posting, and the posting report.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "common/cp874.h"
+#include "payables/payables_layout.h"
+#include "receivables/receivables_layout.h"
+#include "subledger/document.h"
 #include "subledger/number_cells.h"
 #include "subledger/posting_report.h"
 #include "subledger/row_keys.h"
@@ -14,7 +17,39 @@
 namespace qx::subledger {
 namespace {
 
-using payables::testing::CsvRows;
+using qx::testing::CsvRows;
+
+// A kind cell of either kind: whether it is a row kind, and the document kind it stores.
+TEST(RowKindTest, OnlyAWholeKnownLetterIsARowKindAndAnyOtherCellStoresOnCredit) {
+  struct Case {
+    const char* name;
+    const DocumentDescriptor& document;
+    std::string cell;
+    bool is_row_kind;
+    uint8_t stored;
+  };
+  const DocumentDescriptor& ap = payables::kDocument;
+  const DocumentDescriptor& ar = receivables::kDocument;
+  const Case cases[] = {
+      {"payables on credit", ap, "A", true, payables::kOnCredit},
+      {"payables cash", ap, "C", true, payables::kCash},
+      {"payables cheque", ap, "H", true, payables::kCheque},
+      {"payables other", ap, "X", true, payables::kOther},
+      {"payables card letter", ap, "T", false, payables::kOnCredit},
+      {"receivables invoice", ar, "I", true, receivables::kInvoice},
+      {"receivables card", ar, "T", true, receivables::kCreditCard},
+      {"receivables other", ar, "X", true, receivables::kOther},
+      {"receivables payables letter", ar, "A", false, receivables::kInvoice},
+      {"empty cell", ap, "", false, payables::kOnCredit},
+      {"lower case", ar, "c", false, receivables::kInvoice},
+      {"two letters store by the first", ap, "HX", false, payables::kCheque},
+      {"letter and space", ar, "C ", false, receivables::kCash},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(IsRowKind(c.document, c.cell), c.is_row_kind) << c.name;
+    EXPECT_EQ(StoredKindOf(c.document, c.cell), c.stored) << c.name;
+  }
+}
 
 TEST(RowKeyCountsTest, OnlyKeysOfTwoOrMoreRowsAreShared) {
   const std::vector<std::string> keys = {"", "A", "B", "A", "C", "", ""};

@@ -11,7 +11,7 @@
 namespace qx::isam {
 namespace {
 
-using testing::ReadWholeFile;
+using testing::ReadFileBytes;
 using testing::ScratchDirectory;
 
 std::string Report(const StressResult& result) {
@@ -74,7 +74,6 @@ TEST_F(StressTest, StationsChangingOneTableAtOnceLeaveAnAllowedOutcome) {
       {"KILLED", false, true},
       {"KILLSAVE", true, true},
   };
-  std::string known_fault;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     StressOptions options = Options(c.name);
@@ -82,11 +81,6 @@ TEST_F(StressTest, StationsChangingOneTableAtOnceLeaveAnAllowedOutcome) {
     options.kill_one = c.kill_one;
     const StressResult result = RunStress(options);
     EXPECT_TRUE(result.started);
-    // The open fault of save mode after a killed station (see the kill campaign below).
-    if (c.save_mode && c.kill_one && !result.allowed) {
-      known_fault = Report(result);
-      continue;
-    }
     EXPECT_TRUE(result.allowed) << Report(result);
     // On a loaded machine the station to kill may finish before it is reached; that run is then
     // an ordinary one.
@@ -96,7 +90,6 @@ TEST_F(StressTest, StationsChangingOneTableAtOnceLeaveAnAllowedOutcome) {
       EXPECT_TRUE(Says(result, "clean and complete")) << Report(result);
     }
   }
-  if (!known_fault.empty()) GTEST_SKIP() << "save mode after a killed station:\n" << known_fault;
 }
 
 // A short campaign of kill runs, with and without save mode: every table ends whole or flagged
@@ -115,14 +108,6 @@ TEST_F(StressTest, AKilledStationNeverLeavesSilentDamage) {
         reports += Report(r);
       }
     });
-    if (save_mode && campaign.damaged + campaign.failed > 0) {
-      // A known open fault: save mode can still, rarely, leave the record a dying station was
-      // adding live without its keys and unflagged (or a flag that a station saw but the next
-      // open does not). qxisam repair mends such a table.
-      GTEST_SKIP() << "save mode left " << campaign.damaged << " table(s) damaged without a flag and "
-                   << campaign.failed << " run(s) inconsistent\n"
-                   << reports;
-    }
     EXPECT_EQ(campaign.failed, 0) << reports;
     EXPECT_EQ(campaign.damaged, 0) << reports;
     EXPECT_EQ(campaign.clean + campaign.flagged, 4);
@@ -148,11 +133,11 @@ TEST_F(StressTest, ATableOfOtherContentsIsLeftAlone) {
   ASSERT_GT(InitEngine(kSingleUserMode, 8), 0);
   MakeFileBlock(name, 640, 1, testing::Keys({{10, false}}));
   ExitEngine();
-  const std::vector<uint8_t> before = ReadWholeFile(name + ".DAT");
+  const std::vector<uint8_t> before = ReadFileBytes(name + ".DAT");
   const StressResult result = RunStress(Options("APFILE01"));
   EXPECT_FALSE(result.started);
   EXPECT_FALSE(result.allowed);
-  EXPECT_EQ(ReadWholeFile(name + ".DAT"), before);
+  EXPECT_EQ(ReadFileBytes(name + ".DAT"), before);
   EXPECT_FALSE(EngineInitialised());
 }
 

@@ -83,13 +83,18 @@ TEST_F(MainWindowTest, EnterPressesNextOnlyWhenEnabledAndAMissingFileLeavesTheFi
 }
 
 // A file imported, then the same file again at once: the window keeps the name and the option,
-// and the second run refuses the rows whose documents are now on file, showing its log.
+// and the second run refuses the rows whose documents are now on file, showing its log. The file
+// lies in a folder with Thai letters and blanks in its name, as a user's often does.
 TEST_F(MainWindowTest, TheSameFileCanBeImportedTwiceInARow) {
   const std::string company = dir_.path() + "/company";
   demo::DemoCompanyOptions options;
   options.year = "69";
   demo::MakeDemoCompany(company, options);
-  const QString sample = QString::fromStdString(company + "/" + demo::kSamplesFolder + "/ap_clean.csv");
+  const std::string folder = dir_.path() + "/แฟ้ม นำเข้า";
+  std::filesystem::create_directory(folder);
+  std::filesystem::copy_file(company + "/" + demo::kSamplesFolder + "/ap_clean.csv",
+                             folder + "/ap clean.csv");
+  const QString sample = QString::fromStdString(folder + "/ap clean.csv");
   field_->setText(sample);
   ui_.QueueAnswer(true);
   ui_.QueueAnswer(true);
@@ -102,7 +107,7 @@ TEST_F(MainWindowTest, TheSameFileCanBeImportedTwiceInARow) {
   EXPECT_EQ(ui_.Texts(Kind::kError),
             (std::vector<std::string>{common::Tis("ไม่สามารถนำเข้าได้. โปรดดูรายละเอียดใน qximport_ap.log")}));
   EXPECT_EQ(ui_.Texts(Kind::kImportLogOpened),
-            (std::vector<std::string>{company + "/" + demo::kSamplesFolder + "/qximport_ap.log"}));
+            (std::vector<std::string>{folder + "/qximport_ap.log"}));
   EXPECT_EQ(field_->text(), sample);
   EXPECT_TRUE(ap_->isChecked());
   EXPECT_TRUE(next_->isEnabled());

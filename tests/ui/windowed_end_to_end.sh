@@ -102,9 +102,11 @@ close_program() {
 echo "== importing ap_clean.csv through the windows"
 run_import ap_clean.csv
 wait_for '^Confirm$' >/dev/null || fail "the question before posting was not asked"
+sleep 0.5  # mapped is not yet painted
 screenshot question
 press '^Confirm$' Return
 wait_for '^Information$' >/dev/null || fail "the finish message did not come"
+sleep 0.5
 screenshot finished
 press '^Information$' Return
 close_program

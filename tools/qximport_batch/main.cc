@@ -136,6 +136,7 @@ void PrintTimings(const ImportResult& result) {
   PrintPhase("open", result.timings.open, 0);
   PrintPhase("validate", result.timings.validate, rows);
   PrintPhase("post", result.timings.post, rows);
+  PrintPhase("post-cpu", result.timings.post_cpu, rows);
   PrintPhase("close", result.timings.close, 0);
   const qx::isam::WriteBatchStats& batches = result.timings.batches;
   std::fprintf(stderr, "Timing: write batches %lld, unlocks kept %lld, locks per call %lld\n",
