@@ -28,7 +28,7 @@ bool Says(const StressResult& result, const std::string& part) {
 // The live records of a table's data file that no station of a stress run wrote (their mark 'Q'
 // at byte 4, where the demo's tables hold a short length).
 std::vector<std::vector<uint8_t>> UsersRecords(const std::string& table) {
-  const std::vector<uint8_t> bytes = ReadWholeFile(table + ".DAT");
+  const std::vector<uint8_t> bytes = ReadFileBytes(table + ".DAT");
   const size_t length = bytes[12] | static_cast<size_t>(bytes[13]) << 8;
   std::vector<std::vector<uint8_t>> records;
   for (size_t at = length; at + length <= bytes.size(); at += length) {
