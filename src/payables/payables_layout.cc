@@ -98,10 +98,6 @@ const datafiles::TableDefinition& Pofile01() {
   return kTable;
 }
 
-std::string TransactionVatText(std::span<const uint8_t> t) {
-  return subledger::DocumentVatText(kDocument.fields, t);
-}
-
 std::string PayablesTransactionKey(std::span<const uint8_t> t, int key_number) {
   return Apfile02().CutKey(UncutTransactionKey(t, key_number), key_number);
 }

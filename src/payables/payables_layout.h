@@ -209,10 +209,6 @@ const datafiles::TableDefinition& Apfile04();  // payments
 const datafiles::TableDefinition& Apfile05();
 const datafiles::TableDefinition& Pofile01();  // purchase orders
 
-// The VAT text of a transaction: its VAT amount override written with 2 decimals when that is
-// not 0, else its VAT text field.
-std::string TransactionVatText(std::span<const uint8_t> t);
-
 // The text of key `key_number` (1..7) of transaction `t` in APFILE02, cut to the key length;
 // empty for another key number.
 std::string PayablesTransactionKey(std::span<const uint8_t> t, int key_number);

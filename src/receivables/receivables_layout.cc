@@ -68,10 +68,6 @@ const TableDefinition& Bifile01() {
   return kTable;
 }
 
-std::string TransactionVatText(std::span<const uint8_t> t) {
-  return subledger::DocumentVatText(kDocument.fields, t);
-}
-
 std::string ReceivablesTransactionKey(std::span<const uint8_t> t, int key_number) {
   return Arfile02().CutKey(UncutTransactionKey(t, key_number), key_number);
 }

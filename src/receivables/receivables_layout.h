@@ -210,10 +210,6 @@ const TableDefinition& Arfile04();  // receipts
 const TableDefinition& Arfile05();
 const TableDefinition& Bifile01();  // billing documents
 
-// The VAT text of a transaction: its VAT amount override written with 2 decimals when that is
-// not 0, else its VAT text field.
-std::string TransactionVatText(std::span<const uint8_t> t);
-
 // The text of key `key_number` (1..6) of transaction `t` in ARFILE02, cut to the key length;
 // empty for another key number.
 std::string ReceivablesTransactionKey(std::span<const uint8_t> t, int key_number);

@@ -29,10 +29,12 @@ std::string DocumentVatText(const DocumentFields& fields, std::span<const uint8_
   return fields.vat_text.Load(t);
 }
 
+long double DocumentDue(const DocumentFields& fields, std::span<const uint8_t> t) {
+  return common::AddAmountOrPercent(DocumentVatText(fields, t), fields.net_amount.Load(t));
+}
+
 std::string OpenFlag(const DocumentFields& fields, std::span<const uint8_t> t) {
-  const long double due =
-      common::AddAmountOrPercent(DocumentVatText(fields, t), fields.net_amount.Load(t));
-  return fields.settled_amount.Load(t) != due ? "1" : "0";
+  return fields.settled_amount.Load(t) != DocumentDue(fields, t) ? "1" : "0";
 }
 
 std::string UncutSettlementKey(const SettlementFields& fields, std::span<const uint8_t> s,
@@ -96,7 +98,7 @@ void FillDocumentAmounts(const DocumentDescriptor& document, const DocumentColum
   f.credit_days.Store(t, datafiles::CreditDaysByte(csv::CellInteger(grid, columns.credit_days, r)));
   f.further_amount.Store(t, csv::CellAmount(grid, columns.further_amount, r));
   const bool paid = f.kind.Load(t) != document.on_credit;
-  f.settled_amount.Store(t, paid ? common::AddAmountOrPercent(DocumentVatText(f, t), net) : 0);
+  f.settled_amount.Store(t, paid ? DocumentDue(f, t) : 0);
 }
 
 }  // namespace qx::subledger

@@ -95,7 +95,10 @@ uint8_t StoredKindOf(const DocumentDescriptor& document, std::string_view kind_c
 // not 0, else its VAT text field.
 std::string DocumentVatText(const DocumentFields& fields, std::span<const uint8_t> t);
 
-// "1" while part of document `t` is unpaid (its settled amount differs from net plus VAT), else
+// Net plus VAT of transaction `t`, the VAT rounded to 2 decimals: what settles the document.
+long double DocumentDue(const DocumentFields& fields, std::span<const uint8_t> t);
+
+// "1" while part of document `t` is unpaid (its settled amount differs from DocumentDue), else
 // "0": the lead of the open-documents key.
 std::string OpenFlag(const DocumentFields& fields, std::span<const uint8_t> t);
 

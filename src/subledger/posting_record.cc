@@ -7,6 +7,7 @@
 #include "common/byte_order.h"
 #include "common/cp874.h"
 #include "common/numbers.h"
+#include "isam/engine_file.h"
 
 namespace qx::subledger {
 namespace {
@@ -64,8 +65,6 @@ std::pair<uint32_t, uint64_t> Kept(std::span<const uint8_t> image) {
   return {static_cast<uint32_t>(image.size()), Digest(image)};
 }
 
-// The record is written ahead of the changes it speaks for: when it cannot be, no change may
-// follow, so the pass stops with the file's I/O error.
 [[noreturn]] void Fail(const std::string& path, const char* what) {
   throw PostingRecordError(common::PathForMessage(path) + ": " + what + " (I/O error " +
                            common::IntToText(static_cast<int64_t>(platform::LastError())) + ").");
@@ -122,7 +121,13 @@ PostingRecord::PostingRecord(std::string path, uint64_t file_size, uint64_t file
       handle_(platform::kInvalidHandle) {}
 
 PostingRecord::~PostingRecord() {
-  if (current == this) current = nullptr;
+  // A pass that did not end by itself leaves its entries whole: saying a step began that made
+  // no change is harmless, since every step is judged.
+  WritePending();
+  if (current == this) {
+    current = nullptr;
+    isam::SetWriteAheadHook({});
+  }
   if (handle_ != platform::kInvalidHandle) platform::CloseHandle(handle_);
 }
 
@@ -188,6 +193,7 @@ void PostingRecord::Start(bool resuming) {
     Fail(path_, "cannot be written");
   }
   current = this;
+  isam::SetWriteAheadHook([this] { return WritePending(); });
 }
 
 void PostingRecord::BeginRow(int r) {
@@ -196,7 +202,10 @@ void PostingRecord::BeginRow(int r) {
 }
 
 void PostingRecord::Finish() {
-  if (current == this) current = nullptr;
+  if (current == this) {
+    current = nullptr;
+    isam::SetWriteAheadHook({});
+  }
   if (handle_ != platform::kInvalidHandle) platform::CloseHandle(handle_);
   handle_ = platform::kInvalidHandle;
   platform::DeleteFile(path_);
@@ -220,6 +229,7 @@ bool PostingRecord::BeginStep(std::span<const uint8_t> current_bytes,
 }
 
 void PostingRecord::Append(std::span<const uint8_t> image) {
+  if (handle_ == platform::kInvalidHandle) return;
   const auto [length, digest] = Kept(image);
   uint8_t entry[kEntrySize];
   common::StoreLe32(entry, row_);
@@ -227,12 +237,27 @@ void PostingRecord::Append(std::span<const uint8_t> image) {
   common::StoreLe32(entry + 8, static_cast<int32_t>(length));
   Store64(entry + 12, digest);
   Store64(entry + kChecked, Fnv(entry, kChecked));
+  pending_.insert(pending_.end(), entry, entry + kEntrySize);
+}
+
+uint32_t PostingRecord::WritePending() {
+  if (pending_.empty() || handle_ == platform::kInvalidHandle) return 0;
   uint32_t done = 0;
-  if (!platform::WriteFile(handle_, entry, kEntrySize, &done) || done != kEntrySize) {
-    // What was written of the entry is a tail cut short, as a crash leaves it: its step had
-    // not begun.
-    Fail(path_, "cannot be written");
+  const auto count = static_cast<uint32_t>(pending_.size());
+  if (!platform::WriteAt(handle_, valid_length_, pending_.data(), count, &done) || done != count) {
+    // A write cut short without an error is a full disk.
+    const uint32_t error =
+        platform::LastError() != 0 ? platform::LastError() : platform::kErrorDiskFull;
+    // Whatever reached the file would later read as a cut entry with whole ones after it.
+    if (done != 0) {
+      platform::SetFilePointer(handle_, valid_length_, platform::Whence::kBegin);
+      platform::SetEndOfFile(handle_);
+    }
+    return error;
   }
+  valid_length_ += count;
+  pending_.clear();
+  return 0;
 }
 
 bool BeginPostingStep(std::span<const uint8_t> current_bytes,

@@ -17,8 +17,13 @@
 // again. The tables may keep changes in memory for a while (write batches), so the record makes
 // no claim about what reached them; it only lets each step be judged.
 //
-// An entry is a few bytes whatever the record's size, so that writing ahead of every step costs
-// the posting little.
+// An entry is a few bytes whatever the record's size, and the entries wait in memory until a
+// change of a table's data file is about to reach the disk (the engine's write-ahead hook):
+// then they are written first, in one write. A write batch that keeps its records until it
+// commits thus writes the entries of all its rows at once, and a change never reaches a table
+// before the entry of its step reaches the record: when the entries cannot be written, the
+// table's write fails instead (with the error of the record's write), as any failed write of
+// the table would.
 //
 //   header (24 bytes): "QXPOST03", CSV file size (8), CSV file hash (FNV-1a 64, 8)
 //   entry (28 bytes): row (4), step (4), image length n (4, at most 6000),
@@ -34,13 +39,14 @@
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "platform/file.h"
 
 namespace qx::subledger {
 
-// The posting record cannot be created or written: the message names it and the I/O error. The
-// pass stops before the change the entry was for, as it would at a crash.
+// The posting record cannot be created or its header written (the message names it and the
+// I/O error): the pass does not begin.
 class PostingRecordError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
@@ -67,7 +73,7 @@ class PostingRecord {
 
   // Makes this the current record of the posting pass (see BeginPostingStep); `resuming`: the
   // pass finishes the one Load read, judging each step. Throws PostingRecordError when the
-  // record cannot be created or written.
+  // record cannot be created or its header written.
   void Start(bool resuming);
 
   // Row r begins.
@@ -81,6 +87,9 @@ class PostingRecord {
 
  private:
   void Append(std::span<const uint8_t> image);
+  // Writes the entries waiting in memory after the last whole one: 0, or the Windows error of
+  // the write that failed (they wait on, and a piece of them that reached the file is cut off).
+  uint32_t WritePending();
 
   std::string path_;
   uint64_t file_size_;
@@ -93,13 +102,13 @@ class PostingRecord {
   // (row, step) -> the image's length and digest
   std::map<std::pair<int, int>, std::pair<uint32_t, uint64_t>> images_;
   platform::Handle handle_;
+  std::vector<uint8_t> pending_;  // entries not written yet
 };
 
 // Starts the next step of the row being posted. `current` is what the step is about to change
 // as it stands (an account record before a totals update; empty for an add); `present` tells,
 // for an add, whether its record is on file. False when the step must be passed over: the
-// interrupted pass did it. Without a current posting record every step runs. Throws
-// PostingRecordError when the step's entry cannot be written: the step must not run.
+// interrupted pass did it. Without a current posting record every step runs.
 bool BeginPostingStep(std::span<const uint8_t> current, const std::function<bool()>& present);
 
 }  // namespace qx::subledger

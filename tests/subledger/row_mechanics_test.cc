@@ -51,6 +51,38 @@ TEST(RowKindTest, OnlyAWholeKnownLetterIsARowKindAndAnyOtherCellStoresOnCredit) 
   }
 }
 
+// The VAT text, the amount due and the open flag of a document of either kind: an override
+// other than 0 replaces the VAT text; settled equal to the amount due closes the document.
+TEST(DocumentTest, VatOverrideAndAmountDueOfEitherKind) {
+  struct Case {
+    const char* name;
+    const DocumentDescriptor& document;
+    size_t length;
+  };
+  const Case cases[] = {
+      {"payables", payables::kDocument, payables::transaction::kLength},
+      {"receivables", receivables::kDocument, receivables::transaction::kLength},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const DocumentFields& f = c.document.fields;
+    std::vector<uint8_t> t(c.length, 0);
+    f.net_amount.Store(t, 950);
+    f.vat_text.Store(t, "7%");
+    EXPECT_EQ(DocumentVatText(f, t), "7%");
+    EXPECT_EQ(DocumentDue(f, t), 1016.50L);
+    EXPECT_EQ(OpenFlag(f, t), "1");
+    f.settled_amount.Store(t, 1016.50L);
+    EXPECT_EQ(OpenFlag(f, t), "0");
+    f.vat_override.Store(t, 66.5L);
+    EXPECT_EQ(DocumentVatText(f, t), "66.50");
+    EXPECT_EQ(DocumentDue(f, t), 1016.50L);
+    f.vat_override.Store(t, 70);
+    EXPECT_EQ(DocumentDue(f, t), 1020.0L);
+    EXPECT_EQ(OpenFlag(f, t), "1");
+  }
+}
+
 TEST(RowKeyCountsTest, OnlyKeysOfTwoOrMoreRowsAreShared) {
   const std::vector<std::string> keys = {"", "A", "B", "A", "C", "", ""};
   const subledger::RowKeyCounts counts(static_cast<int>(keys.size()),

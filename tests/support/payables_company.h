@@ -78,11 +78,14 @@ inline std::vector<std::string> CleanPayablesRow(const std::string& kind,
   return cells;
 }
 
+// The payables company of this file.
+inline qx::testing::FixtureCompany PayablesFixture() {
+  return {Payables(), CompanyPayablesInfo(), AddCreditor, {"A01", "A02"}, {"5100", "1110", "2100"}};
+}
+
 class PayablesCompanyTest : public qx::testing::SubledgerCompanyTest {
  protected:
-  PayablesCompanyTest()
-      : SubledgerCompanyTest({Payables(), CompanyPayablesInfo(), AddCreditor, {"A01", "A02"},
-                              {"5100", "1110", "2100"}}) {}
+  PayablesCompanyTest() : SubledgerCompanyTest(PayablesFixture()) {}
 };
 
 }  // namespace qx::payables::testing

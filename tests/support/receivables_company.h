@@ -76,11 +76,15 @@ inline std::vector<std::string> CleanReceivablesRow(const std::string& kind,
   return cells;
 }
 
+// The receivables company of this file.
+inline qx::testing::FixtureCompany ReceivablesFixture() {
+  return {Receivables(), CompanyReceivablesInfo(), AddCustomer, {"C001", "C002"},
+          {"4100", "1110", "1130"}};
+}
+
 class ReceivablesCompanyTest : public qx::testing::SubledgerCompanyTest {
  protected:
-  ReceivablesCompanyTest()
-      : SubledgerCompanyTest({Receivables(), CompanyReceivablesInfo(), AddCustomer,
-                              {"C001", "C002"}, {"4100", "1110", "1130"}}) {}
+  ReceivablesCompanyTest() : SubledgerCompanyTest(ReceivablesFixture()) {}
 };
 
 }  // namespace qx::receivables::testing
