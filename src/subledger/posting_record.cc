@@ -187,9 +187,14 @@ void PostingRecord::Start(bool resuming) {
     }
     valid_length_ = kHeaderSize;
   }
-  // A tail cut short by the crash goes, so that new entries follow the last whole one.
+  // A tail cut short by the crash goes, so that new entries follow the last whole one. The
+  // record, and its name in the directory, reach the disk before the pass changes any table, so
+  // that even the machine going down cannot leave a begun pass without its record. The entries
+  // are left to the system like the tables' own writes, which the pass does not force to the
+  // disk either: forcing each one would cost a disk round trip per row.
   if (platform::SetFilePointer(handle_, valid_length_, platform::Whence::kBegin) < 0 ||
-      !platform::SetEndOfFile(handle_)) {
+      !platform::SetEndOfFile(handle_) || !platform::FlushFileBuffers(handle_) ||
+      !platform::FlushDirectoryOf(path_)) {
     Fail(path_, "cannot be written");
   }
   current = this;
