@@ -2,7 +2,6 @@
 
 #include "common/cp874.h"
 #include "common/dates.h"
-#include "common/numbers.h"
 #include "datafiles/data_access.h"
 #include "subledger/document.h"
 
@@ -51,7 +50,7 @@ PayablesPayment BuildPaymentRecord(const PayablesTransaction& t) {
   q::kDocumentNumber.Store(p, f::kDocumentNumber.Load(t));
   q::kDocumentDateKey.Store(p, date);
   q::kCreditorCode.Store(p, f::kCreditorCode.Load(t));
-  q::kPaidAmount.Store(p, common::AddAmountOrPercent(TransactionVatText(t), f::kNetAmount.Load(t)));
+  q::kPaidAmount.Store(p, subledger::DocumentDue(kDocument.fields, t));
   q::kDocumentDate.Store(p, date);
   if (kind == kCheque) {
     q::kPaymentDate.Store(p, f::kChequeDate.Load(t));

@@ -39,34 +39,12 @@ std::string UncutTransactionKey(Span t, int key_number) {
   }
 }
 
-// The date that leads key 1: the second date of a cash or other payment that names a bank or
-// description and carries one, else the payment date.
-std::string PaymentKeyDate(Span q) {
-  namespace f = payment;
-  const std::string second = f::kSecondDate.Load(q);
-  if (f::kChequeFlag.Load(q) == "0" && !f::kBankOrDescription.Load(q).empty() && !second.empty()) {
-    return second;
-  }
-  return f::kPaymentDate.Load(q);
-}
-
 std::string UncutPaymentKey(Span q, int key_number) {
   namespace f = payment;
   const std::string paid_on = f::kPaymentDate.Load(q);
   const std::string number = f::kDocumentNumber.Load(q);
   const std::string creditor = CreditorPart(q, f::kCreditorCode);
-  const std::string text65 = f::kBankOrDescription.Load(q);
   switch (key_number) {
-    case 1:
-      return f::kChequeFlag.Load(q) + PaymentKeyDate(q) + datafiles::PadText(text65, 30) + number;
-    case 2:
-      return creditor + paid_on + number;
-    case 3:
-      return f::kDocumentDate.Load(q) + paid_on + text65;
-    case 4:
-      return creditor + f::kDocumentDate.Load(q) + number;
-    case 5:
-      return paid_on + datafiles::PadText(text65, 30) + number;
     case 6: {
       const std::string date287 = f::kDate287.Load(q);
       return (date287.empty() ? paid_on : date287) + datafiles::PadText(f::kText294.Load(q), 30) +
@@ -75,7 +53,7 @@ std::string UncutPaymentKey(Span q, int key_number) {
     case 7:
       return datafiles::PadText(f::kText294.Load(q), 30) + creditor + number;
     default:
-      return "";
+      return subledger::UncutSettlementKey(kPaymentFields, q, key_number);
   }
 }
 
@@ -118,10 +96,6 @@ const datafiles::TableDefinition& Pofile01() {
   static const datafiles::TableDefinition kTable{
       "POFILE01", 566, {{40, false}, {46, false}, {47, false}}};
   return kTable;
-}
-
-std::string TransactionVatText(std::span<const uint8_t> t) {
-  return subledger::DocumentVatText(kDocument.fields, t);
 }
 
 std::string PayablesTransactionKey(std::span<const uint8_t> t, int key_number) {

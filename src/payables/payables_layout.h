@@ -157,6 +157,17 @@ inline constexpr uint8_t kOther = 6;     // "X"
 inline constexpr subledger::RowKind kRowKinds[] = {
     {'A', kOnCredit}, {'C', kCash}, {'H', kCheque}, {'X', kOther}};
 
+// The payment as the shared settlement keys see it.
+inline constexpr subledger::SettlementFields kPaymentFields{
+    .class_flag = payment::kChequeFlag,
+    .payment_date = payment::kPaymentDate,
+    .document_number = payment::kDocumentNumber,
+    .party_code = payment::kCreditorCode,
+    .reference = payment::kBankOrDescription,
+    .document_date = payment::kDocumentDate,
+    .second_date = payment::kSecondDate,
+};
+
 // The purchase document as the code both kinds share sees it.
 inline constexpr subledger::DocumentDescriptor kDocument{
     .fields = {.credit_flag = transaction::kCreditFlag,
@@ -197,10 +208,6 @@ const datafiles::TableDefinition& Apfile03();
 const datafiles::TableDefinition& Apfile04();  // payments
 const datafiles::TableDefinition& Apfile05();
 const datafiles::TableDefinition& Pofile01();  // purchase orders
-
-// The VAT text of a transaction: its VAT amount override written with 2 decimals when that is
-// not 0, else its VAT text field.
-std::string TransactionVatText(std::span<const uint8_t> t);
 
 // The text of key `key_number` (1..7) of transaction `t` in APFILE02, cut to the key length;
 // empty for another key number.

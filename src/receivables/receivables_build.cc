@@ -65,8 +65,7 @@ ReceivablesReceipt BuildReceiptRecord(const ReceivablesTransaction& t) {
   q::kDocumentNumber.Store(p, f::kDocumentNumber.Load(t));
   q::kDocumentDateKey.Store(p, date);
   q::kCustomerCode.Store(p, f::kCustomerCode.Load(t));
-  q::kAmountReceived.Store(
-      p, common::AddAmountOrPercent(TransactionVatText(t), f::kNetAmount.Load(t)));
+  q::kAmountReceived.Store(p, subledger::DocumentDue(kDocument.fields, t));
   q::kDocumentDate.Store(p, date);
   if (kind == kCash) {
     q::kPaymentDate.Store(p, date);

@@ -31,39 +31,6 @@ std::string UncutTransactionKey(Span t, int key_number) {
   }
 }
 
-// The date that leads key 1: the alternative date of a cash or other receipt that carries both
-// a number and that date, else the payment date.
-std::string ReceiptKeyDate(Span p) {
-  namespace f = receipt;
-  const std::string alternative = f::kAlternativeDate.Load(p);
-  if (f::kReceiptClass.Load(p) == "0" && !f::kNumber.Load(p).empty() && !alternative.empty()) {
-    return alternative;
-  }
-  return f::kPaymentDate.Load(p);
-}
-
-std::string UncutReceiptKey(Span p, int key_number) {
-  namespace f = receipt;
-  const std::string paid_on = f::kPaymentDate.Load(p);
-  const std::string number = f::kDocumentNumber.Load(p);
-  const std::string customer = datafiles::PadText(f::kCustomerCode.Load(p), 10);
-  switch (key_number) {
-    case 1:
-      return f::kReceiptClass.Load(p) + ReceiptKeyDate(p) +
-             datafiles::PadText(f::kNumber.Load(p), 30) + number;
-    case 2:
-      return customer + paid_on + number;
-    case 3:
-      return f::kDocumentDate.Load(p) + paid_on + f::kNumber.Load(p);
-    case 4:
-      return customer + f::kDocumentDate.Load(p) + number;
-    case 5:
-      return paid_on + datafiles::PadText(f::kNumber.Load(p), 30) + number;
-    default:
-      return "";
-  }
-}
-
 }  // namespace
 
 const TableDefinition& Arfile01() {
@@ -101,16 +68,13 @@ const TableDefinition& Bifile01() {
   return kTable;
 }
 
-std::string TransactionVatText(std::span<const uint8_t> t) {
-  return subledger::DocumentVatText(kDocument.fields, t);
-}
-
 std::string ReceivablesTransactionKey(std::span<const uint8_t> t, int key_number) {
   return Arfile02().CutKey(UncutTransactionKey(t, key_number), key_number);
 }
 
 std::string ReceivablesReceiptKey(std::span<const uint8_t> p, int key_number) {
-  return Arfile04().CutKey(UncutReceiptKey(p, key_number), key_number);
+  return Arfile04().CutKey(subledger::UncutSettlementKey(kReceiptFields, p, key_number),
+                          key_number);
 }
 
 }  // namespace qx::receivables

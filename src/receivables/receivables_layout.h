@@ -158,6 +158,17 @@ inline constexpr uint8_t kOther = 7;       // "X"
 inline constexpr subledger::RowKind kRowKinds[] = {
     {'I', kInvoice}, {'C', kCash}, {'H', kCheque}, {'T', kCreditCard}, {'X', kOther}};
 
+// The receipt as the shared settlement keys see it.
+inline constexpr subledger::SettlementFields kReceiptFields{
+    .class_flag = receipt::kReceiptClass,
+    .payment_date = receipt::kPaymentDate,
+    .document_number = receipt::kDocumentNumber,
+    .party_code = receipt::kCustomerCode,
+    .reference = receipt::kNumber,
+    .document_date = receipt::kDocumentDate,
+    .second_date = receipt::kAlternativeDate,
+};
+
 // The sales document as the code both kinds share sees it.
 inline constexpr subledger::DocumentDescriptor kDocument{
     .fields = {.credit_flag = transaction::kCreditFlag,
@@ -198,10 +209,6 @@ const TableDefinition& Arfile03();
 const TableDefinition& Arfile04();  // receipts
 const TableDefinition& Arfile05();
 const TableDefinition& Bifile01();  // billing documents
-
-// The VAT text of a transaction: its VAT amount override written with 2 decimals when that is
-// not 0, else its VAT text field.
-std::string TransactionVatText(std::span<const uint8_t> t);
 
 // The text of key `key_number` (1..6) of transaction `t` in ARFILE02, cut to the key length;
 // empty for another key number.

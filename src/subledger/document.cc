@@ -3,6 +3,7 @@
 #include "common/dates.h"
 #include "common/numbers.h"
 #include "csv/cell_readers.h"
+#include "datafiles/data_access.h"
 
 namespace qx::subledger {
 
@@ -28,10 +29,39 @@ std::string DocumentVatText(const DocumentFields& fields, std::span<const uint8_
   return fields.vat_text.Load(t);
 }
 
+long double DocumentDue(const DocumentFields& fields, std::span<const uint8_t> t) {
+  return common::AddAmountOrPercent(DocumentVatText(fields, t), fields.net_amount.Load(t));
+}
+
 std::string OpenFlag(const DocumentFields& fields, std::span<const uint8_t> t) {
-  const long double due =
-      common::AddAmountOrPercent(DocumentVatText(fields, t), fields.net_amount.Load(t));
-  return fields.settled_amount.Load(t) != due ? "1" : "0";
+  return fields.settled_amount.Load(t) != DocumentDue(fields, t) ? "1" : "0";
+}
+
+std::string UncutSettlementKey(const SettlementFields& fields, std::span<const uint8_t> s,
+                               int key_number) {
+  const std::string paid_on = fields.payment_date.Load(s);
+  const std::string number = fields.document_number.Load(s);
+  const std::string party = datafiles::PadText(fields.party_code.Load(s), 10);
+  const std::string reference = fields.reference.Load(s);
+  switch (key_number) {
+    case 1: {
+      const std::string second = fields.second_date.Load(s);
+      const bool by_second =
+          fields.class_flag.Load(s) == "0" && !reference.empty() && !second.empty();
+      return fields.class_flag.Load(s) + (by_second ? second : paid_on) +
+             datafiles::PadText(reference, 30) + number;
+    }
+    case 2:
+      return party + paid_on + number;
+    case 3:
+      return fields.document_date.Load(s) + paid_on + reference;
+    case 4:
+      return party + fields.document_date.Load(s) + number;
+    case 5:
+      return paid_on + datafiles::PadText(reference, 30) + number;
+    default:
+      return "";
+  }
 }
 
 void FillDocumentIdentity(const DocumentDescriptor& document, const DocumentColumns& columns,
@@ -68,7 +98,7 @@ void FillDocumentAmounts(const DocumentDescriptor& document, const DocumentColum
   f.credit_days.Store(t, datafiles::CreditDaysByte(csv::CellInteger(grid, columns.credit_days, r)));
   f.further_amount.Store(t, csv::CellAmount(grid, columns.further_amount, r));
   const bool paid = f.kind.Load(t) != document.on_credit;
-  f.settled_amount.Store(t, paid ? common::AddAmountOrPercent(DocumentVatText(f, t), net) : 0);
+  f.settled_amount.Store(t, paid ? DocumentDue(f, t) : 0);
 }
 
 }  // namespace qx::subledger

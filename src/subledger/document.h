@@ -72,6 +72,18 @@ struct DocumentColumns {
   int further_amount;
 };
 
+// The fields of a settlement record (PayablesPayment, ReceivablesReceipt) that its keys 1 to 5
+// are made of; both kinds build those keys alike.
+struct SettlementFields {
+  common::ShortStringField class_flag;  // "1" cheque (and card), "0" cash and other payments
+  common::ShortStringField payment_date;
+  common::ShortStringField document_number;
+  common::ShortStringField party_code;
+  common::ShortStringField reference;  // the text at offset 65: bank, description or number
+  common::ShortStringField document_date;
+  common::ShortStringField second_date;  // leads key 1 instead of the payment date, when set
+};
+
 // True when `cell` is one of the row kind letters, the whole cell.
 bool IsRowKind(const DocumentDescriptor& document, std::string_view cell);
 
@@ -83,9 +95,23 @@ uint8_t StoredKindOf(const DocumentDescriptor& document, std::string_view kind_c
 // not 0, else its VAT text field.
 std::string DocumentVatText(const DocumentFields& fields, std::span<const uint8_t> t);
 
-// "1" while part of document `t` is unpaid (its settled amount differs from net plus VAT), else
+// Net plus VAT of transaction `t`, the VAT rounded to 2 decimals: what settles the document.
+long double DocumentDue(const DocumentFields& fields, std::span<const uint8_t> t);
+
+// "1" while part of document `t` is unpaid (its settled amount differs from DocumentDue), else
 // "0": the lead of the open-documents key.
 std::string OpenFlag(const DocumentFields& fields, std::span<const uint8_t> t);
+
+// The text of key `key_number` of settlement record `s` before it is cut to the key length:
+//   1  class flag, key date, reference padded to 30, document number
+//   2  party code padded to 10, payment date, document number
+//   3  document date, payment date, reference
+//   4  party code padded to 10, document date, document number
+//   5  payment date, reference padded to 30, document number
+// The key date is the second date of a cash or other settlement ("0") that has a reference and
+// a second date, else the payment date. Empty for another key number.
+std::string UncutSettlementKey(const SettlementFields& fields, std::span<const uint8_t> s,
+                               int key_number);
 
 // Fills the identity of row `r`'s document: kind, credit flag, origin, document date and
 // number, party code, account code and remark. Throws common::ConversionError when the date

@@ -62,10 +62,10 @@ const std::map<std::string, size_t>& FlatFiles() {
 std::map<std::string, std::vector<std::string>> Contents(const std::string& directory) {
   std::map<std::string, std::vector<std::string>> contents;
   for (const auto& [name, length] : FlatFiles()) {
-    contents[name] = {testing::FileBytes(directory + "/" + name)};
+    contents[name] = {testing::ReadFile(directory + "/" + name)};
   }
   for (const char* table : kTables) {
-    const std::string bytes = testing::FileBytes(directory + "/" + table + ".DAT");
+    const std::string bytes = testing::ReadFile(directory + "/" + table + ".DAT");
     if (bytes.size() < 16) continue;
     const auto length = static_cast<size_t>(static_cast<uint8_t>(bytes[12]) |
                                             static_cast<uint8_t>(bytes[13]) << 8);
@@ -86,7 +86,7 @@ std::vector<std::string> Damage(const std::string& directory, bool* flagged) {
   const std::string previous = platform::CurrentDirectory();
   platform::SetCurrentDirectory(directory);
   for (const char* table : kTables) {
-    const std::string data = testing::FileBytes(std::string(table) + ".DAT");
+    const std::string data = testing::ReadFile(std::string(table) + ".DAT");
     const bool modified =
         data.size() > isam::kModifiedFlagOffset && data[isam::kModifiedFlagOffset] != 0;
     *flagged = *flagged || modified;
@@ -98,7 +98,7 @@ std::vector<std::string> Damage(const std::string& directory, bool* flagged) {
   }
   platform::SetCurrentDirectory(previous);
   for (const auto& [name, length] : FlatFiles()) {
-    const size_t size = testing::FileBytes(directory + "/" + name).size();
+    const size_t size = testing::ReadFile(directory + "/" + name).size();
     if (size % length != 0) damage.push_back(name + " is cut: " + std::to_string(size) + " bytes");
   }
   return damage;

@@ -26,11 +26,11 @@ using Kind = common::ScriptedUserInterface::Kind;
 using Call = common::ScriptedUserInterface::Call;
 using subledger::account_record::PeriodAmount;
 using subledger::account_record::PeriodField;
-using testing::FileBytes;
-using testing::LiveRecords;
 using testing::OneStationPayables;
 using testing::OneStationReceivables;
 using testing::OpenedCompany;
+using testing::RecordCount;
+using testing::ReadFile;
 using testing::WriteFile;
 using Cells = std::vector<std::string>;
 
@@ -105,8 +105,8 @@ class ImportRunTest : public testing::ImportCompanyTest {
   // The company's payables documents and payments on file.
   std::pair<int32_t, int32_t> PayablesCounts() {
     OpenedCompany opened(company_, false);
-    return {LiveRecords(payables::Payables().Table(payables::kTransactions)),
-            LiveRecords(payables::Payables().Table(payables::kPayments))};
+    return {RecordCount(payables::Payables().Table(payables::kTransactions)),
+            RecordCount(payables::Payables().Table(payables::kPayments))};
   }
 
   std::string CsvPath() const { return temp_.path() + "/import.csv"; }
@@ -122,11 +122,11 @@ TEST_F(ImportRunTest, CleanPayablesFilePostsEveryRowWithItsPaymentsAndTotals) {
   EXPECT_EQ(ui_.calls(), PostedCalls());
   EXPECT_EQ(platform::CurrentDirectory(), start_directory_);
   EXPECT_FALSE(isam::EngineInitialised());
-  EXPECT_EQ(FileBytes(Sample(csv::kPayablesLogName)), "");
+  EXPECT_EQ(ReadFile(Sample(csv::kPayablesLogName)), "");
   OpenedCompany opened(company_, false);
   const subledger::FileSet& files = payables::Payables();
-  EXPECT_EQ(LiveRecords(files.Table(payables::kTransactions)), 8);
-  EXPECT_EQ(LiveRecords(files.Table(payables::kPayments)), 5);  // the C, H and X rows
+  EXPECT_EQ(RecordCount(files.Table(payables::kTransactions)), 8);
+  EXPECT_EQ(RecordCount(files.Table(payables::kPayments)), 5);  // the C, H and X rows
   const auto v001 =
       OpenedCompany::Find(files.Table(payables::kCreditors), 1, "V001", payables::kCreditorRecordLength);
   ASSERT_FALSE(v001.empty());
@@ -151,8 +151,8 @@ TEST_F(ImportRunTest, CleanReceivablesFilePostsEveryRowWithItsReceiptsAndTotals)
   EXPECT_EQ(ui_.calls(), PostedCalls());
   OpenedCompany opened(company_, true);
   const subledger::FileSet& files = receivables::Receivables();
-  EXPECT_EQ(LiveRecords(files.Table(receivables::kTransactions)), 6);
-  EXPECT_EQ(LiveRecords(files.Table(receivables::kReceipts)), 4);  // the C, H, T and X rows
+  EXPECT_EQ(RecordCount(files.Table(receivables::kTransactions)), 6);
+  EXPECT_EQ(RecordCount(files.Table(receivables::kReceipts)), 4);  // the C, H, T and X rows
   const auto c001 =
       OpenedCompany::Find(files.Table(receivables::kCustomers), 1, "C001", receivables::kCustomerRecordLength);
   EXPECT_NEAR(Period(c001, 13, PeriodAmount::kOwed), 26750.0L, 1e-9L);
@@ -183,7 +183,7 @@ TEST_F(ImportRunTest, FailingRowsAreRefusedWithTheLogOverwrittenAndNothingPosted
   const ImportResult result = Run(OneStationReceivables(), CsvPath());
 
   EXPECT_EQ(result.outcome, ImportOutcome::kRefused);
-  EXPECT_EQ(FileBytes(temp_.path() + "/" + csv::kReceivablesLogName),
+  EXPECT_EQ(ReadFile(temp_.path() + "/" + csv::kReceivablesLogName),
             Tis("#3|15/01/69|I|INV-3| -> [รหัสลูกค้าไม่ถูกต้อง (C999)]\r\n"
                 "#7|15/01/69|H|INV-9| -> [ใส่ข้อมูลเช็คไม่ครบ]\r\n"));
   EXPECT_EQ(
@@ -193,7 +193,7 @@ TEST_F(ImportRunTest, FailingRowsAreRefusedWithTheLogOverwrittenAndNothingPosted
                          {Kind::kError, Tis("ไม่สามารถนำเข้าได้. โปรดดูรายละเอียดใน qximport_ar.log")},
                          {Kind::kImportLogOpened, temp_.path() + "/" + csv::kReceivablesLogName}}));
   OpenedCompany opened(company_, true);
-  EXPECT_EQ(LiveRecords(receivables::Receivables().Table(receivables::kTransactions)), 0);
+  EXPECT_EQ(RecordCount(receivables::Receivables().Table(receivables::kTransactions)), 0);
 }
 
 TEST_F(ImportRunTest, DemoFailingFilesLogEveryRow) {
@@ -211,7 +211,7 @@ TEST_F(ImportRunTest, DemoFailingFilesLogEveryRow) {
         Run(c.receivables ? OneStationReceivables() : OneStationPayables(), Sample(c.sample));
 
     EXPECT_EQ(result.outcome, ImportOutcome::kRefused);
-    const std::string log = FileBytes(Sample(c.log));
+    const std::string log = ReadFile(Sample(c.log));
     int lines = 0;
     for (size_t at = log.find("\r\n"); at != std::string::npos; at = log.find("\r\n", at + 2)) {
       ++lines;
@@ -234,7 +234,7 @@ TEST_F(ImportRunTest, HeaderOnlyFileAsksPostsNothingAndCompletes) {
 
 TEST_F(ImportRunTest, DeclinedQuestionPostsNothingAndClosesTheSet) {
   WriteFile(CsvPath(), PayablesFile({PayablesRow("D-1")}));
-  const std::string buffer_before = FileBytes(company_ + "/APTBUF.DAT");
+  const std::string buffer_before = ReadFile(company_ + "/APTBUF.DAT");
 
   const ImportResult result = Run(OneStationPayables(), CsvPath());
 
@@ -242,7 +242,7 @@ TEST_F(ImportRunTest, DeclinedQuestionPostsNothingAndClosesTheSet) {
   EXPECT_EQ(Texts(Kind::kQuestion), std::vector<std::string>{Tis("คุณต้องการนำเข้าข้อมูล?")});
   EXPECT_TRUE(Texts(Kind::kInformation).empty());
   EXPECT_FALSE(isam::EngineInitialised());
-  EXPECT_EQ(FileBytes(company_ + "/APTBUF.DAT"), buffer_before);
+  EXPECT_EQ(ReadFile(company_ + "/APTBUF.DAT"), buffer_before);
   EXPECT_EQ(PayablesCounts(), std::make_pair(0, 0));
 }
 
@@ -280,9 +280,9 @@ TEST_F(ImportRunTest, RunsThatCannotStartShowTheirMessageAndTouchNothing) {
     std::remove(CsvPath().c_str());
     if (!c.missing_csv) WriteFile(CsvPath(), c.csv);
     const char* info = c.receivables ? "/ARINFO.DAT" : "/APINFO.DAT";
-    const std::string info_bytes = FileBytes(company_ + info);
+    const std::string info_bytes = ReadFile(company_ + info);
     if (c.remove_info) std::remove((company_ + info).c_str());
-    const std::string glbook = FileBytes(company_ + "/GLBOOK.DAT");
+    const std::string glbook = ReadFile(company_ + "/GLBOOK.DAT");
     ui_.ClearCalls();
 
     const ImportResult result =
@@ -293,9 +293,9 @@ TEST_F(ImportRunTest, RunsThatCannotStartShowTheirMessageAndTouchNothing) {
     EXPECT_EQ(ui_.calls(), (std::vector<Call>{{Kind::kError, c.message}}));
     EXPECT_EQ(platform::CurrentDirectory(), start_directory_);
     EXPECT_FALSE(isam::EngineInitialised());
-    EXPECT_EQ(FileBytes(company_ + "/GLBOOK.DAT"), glbook);
+    EXPECT_EQ(ReadFile(company_ + "/GLBOOK.DAT"), glbook);
     if (c.remove_info) WriteFile(company_ + info, info_bytes);
-    EXPECT_EQ(FileBytes(company_ + info), info_bytes);
+    EXPECT_EQ(ReadFile(company_ + info), info_bytes);
   }
 }
 
@@ -317,7 +317,7 @@ TEST_F(ImportRunTest, NumberCellThatDoesNotConvertRefusesTheWholeRun) {
   const ImportResult result = Run(OneStationPayables(), CsvPath());
 
   EXPECT_EQ(result.outcome, ImportOutcome::kRefused);
-  EXPECT_EQ(FileBytes(temp_.path() + "/" + csv::kPayablesLogName),
+  EXPECT_EQ(ReadFile(temp_.path() + "/" + csv::kPayablesLogName),
             Tis("#2|15/01/69|A|V001| -> [จำนวนเงินไม่ถูกต้อง (1.2.3)]\r\n"
                 "#3|15/01/69|A|V001| -> [จำนวนวันเครดิตไม่ถูกต้อง (30 )]\r\n"));
   EXPECT_EQ(PayablesCounts(), std::make_pair(0, 0));
@@ -362,7 +362,7 @@ TEST_F(ImportRunTest, ConversionErrorWhilePostingStopsThereAndClosesTheSet) {
   EXPECT_EQ(calls.back(), (Call{Kind::kError, "Cell does not contain a float value"}));
   EXPECT_EQ(platform::CurrentDirectory(), start_directory_);
   EXPECT_FALSE(isam::EngineInitialised());
-  const std::string info = FileBytes(company_ + "/APINFO.DAT");
+  const std::string info = ReadFile(company_ + "/APINFO.DAT");
   EXPECT_EQ(payables::info::kLastUseDate.Load(
                 std::span(reinterpret_cast<const uint8_t*>(info.data()), info.size())),
             common::TodayText());
@@ -394,8 +394,8 @@ TEST_F(ImportRunTest, ProgramEndDuringTheRunWritesNoFileAndRestoresTheDirectory)
   kind.prepare_validation = [](const csv::ImportGrid&) -> RowCheck {
     datafiles::FatalDataError(9999);
   };
-  const std::string info = FileBytes(company_ + "/APINFO.DAT");
-  const std::string glbook = FileBytes(company_ + "/GLBOOK.DAT");
+  const std::string info = ReadFile(company_ + "/APINFO.DAT");
+  const std::string glbook = ReadFile(company_ + "/GLBOOK.DAT");
 
   const ImportResult result = Run(kind, CsvPath());
 
@@ -404,8 +404,8 @@ TEST_F(ImportRunTest, ProgramEndDuringTheRunWritesNoFileAndRestoresTheDirectory)
   EXPECT_EQ(Texts(Kind::kProgramEnd), std::vector<std::string>{"3"});
   EXPECT_FALSE(isam::EngineInitialised());
   EXPECT_EQ(platform::CurrentDirectory(), start_directory_);
-  EXPECT_EQ(FileBytes(company_ + "/APINFO.DAT"), info);
-  EXPECT_EQ(FileBytes(company_ + "/GLBOOK.DAT"), glbook);
+  EXPECT_EQ(ReadFile(company_ + "/APINFO.DAT"), info);
+  EXPECT_EQ(ReadFile(company_ + "/GLBOOK.DAT"), glbook);
 }
 
 // A damaged set ends with its message, and the files are left as they were found.
@@ -425,10 +425,10 @@ TEST_F(ImportRunTest, DamagedFilesEndWithTheirMessageAndChangeNothingFurther) {
   WriteFile(CsvPath(), PayablesFile({PayablesRow("B-1")}));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::string original = FileBytes(company_ + c.file);
+    const std::string original = ReadFile(company_ + c.file);
     WriteFile(company_ + c.file, c.bytes);
-    const std::string info = FileBytes(company_ + "/APINFO.DAT");
-    const std::string buffer = FileBytes(company_ + "/APTBUF.DAT");
+    const std::string info = ReadFile(company_ + "/APINFO.DAT");
+    const std::string buffer = ReadFile(company_ + "/APTBUF.DAT");
     ui_.QueueAnswer(true);
 
     const ImportResult result = Run(OneStationPayables(), CsvPath());
@@ -437,9 +437,9 @@ TEST_F(ImportRunTest, DamagedFilesEndWithTheirMessageAndChangeNothingFurther) {
     EXPECT_FALSE(Texts(Kind::kError).empty());
     EXPECT_TRUE(Texts(Kind::kQuestion).empty());
     EXPECT_FALSE(isam::EngineInitialised());
-    EXPECT_EQ(FileBytes(company_ + "/APINFO.DAT"), info);
-    EXPECT_EQ(FileBytes(company_ + "/APTBUF.DAT"), buffer);
-    EXPECT_EQ(FileBytes(company_ + c.file), c.bytes);
+    EXPECT_EQ(ReadFile(company_ + "/APINFO.DAT"), info);
+    EXPECT_EQ(ReadFile(company_ + "/APTBUF.DAT"), buffer);
+    EXPECT_EQ(ReadFile(company_ + c.file), c.bytes);
     WriteFile(company_ + c.file, original);
   }
 }
@@ -479,7 +479,7 @@ TEST_F(ImportRunTest, AnyBytesEndInTheHeaderMessageOrTheLog) {
         EXPECT_EQ(Texts(Kind::kError), std::vector<std::string>{"Can not load file."});
         break;
       case ImportOutcome::kRefused:
-        EXPECT_FALSE(FileBytes(temp_.path() + "/" + csv::kPayablesLogName).empty());
+        EXPECT_FALSE(ReadFile(temp_.path() + "/" + csv::kPayablesLogName).empty());
         break;
       case ImportOutcome::kPosted:  // a header and no data row: nothing to post
         EXPECT_EQ(result.data_rows, 0);

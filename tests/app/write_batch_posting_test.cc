@@ -20,13 +20,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-using testing::FileBytes;
 using testing::kYear;
+using testing::ReadFile;
 
 // A dialog file holds the slot of whichever station number the open drew, so two of them are
 // compared by their length and how often each byte value occurs.
 std::string Comparable(const fs::path& file) {
-  std::string bytes = FileBytes(file.string());
+  std::string bytes = ReadFile(file.string());
   if (file.extension() == ".DIA") std::sort(bytes.begin(), bytes.end());
   return bytes;
 }

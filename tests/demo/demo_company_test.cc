@@ -16,8 +16,8 @@
 namespace qx::demo {
 namespace {
 
-using app::testing::LiveRecords;
 using app::testing::OpenedCompany;
+using app::testing::RecordCount;
 
 class DemoCompanyTest : public app::testing::ImportCompanyTest {};
 
@@ -50,7 +50,7 @@ TEST_F(DemoCompanyTest, GeneratedRowsHaveUniqueNumbersAndImportCleanly) {
     EXPECT_EQ(app::RunImport(c.kind, fresh, path).outcome, app::ImportOutcome::kPosted);
   }
   OpenedCompany opened(fresh, true);
-  EXPECT_EQ(LiveRecords(receivables::Receivables().Table(receivables::kTransactions)), 41);
+  EXPECT_EQ(RecordCount(receivables::Receivables().Table(receivables::kTransactions)), 41);
 }
 
 // Generated rows are dated in the order of their numbers, as an exported file is, and spread
@@ -95,7 +95,7 @@ TEST_F(DemoCompanyTest, HoldsItsEntriesAndRefusesAFolderWithACompany) {
       ASSERT_FALSE(record.empty()) << creditor.code;
       EXPECT_EQ(demo_record::kName.Load(record), creditor.name);
     }
-    EXPECT_EQ(LiveRecords(ledger::Ledger().accounts), static_cast<int32_t>(DemoAccounts().size()));
+    EXPECT_EQ(RecordCount(ledger::Ledger().accounts), static_cast<int32_t>(DemoAccounts().size()));
   }
   EXPECT_EQ(DemoCreditors().size(), 20u);
   EXPECT_EQ(DemoCustomers().size(), 30u);

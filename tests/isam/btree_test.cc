@@ -13,7 +13,7 @@ namespace {
 using testing::EngineTest;
 using testing::PageImage;
 using testing::ReadPageImage;
-using testing::ReadWholeFile;
+using testing::ReadFileBytes;
 
 constexpr int64_t kSection = 2 * 1184;  // two indexes of KeyLen 10
 
@@ -63,7 +63,7 @@ class BTreeTest : public EngineTest {
   // Closes the table and reads index 1's header and pages back from the file.
   void CloseAndRead() {
     Close(&handle_);
-    ix_ = ReadWholeFile(name_ + ".IX");
+    ix_ = ReadFileBytes(name_ + ".IX");
     const TableCheckResult check = CheckTable(name_, CheckScope::kStructure);
     EXPECT_TRUE(check.clean()) << (check.findings.empty() ? check.read_error
                                                           : check.findings.front());
@@ -323,7 +323,7 @@ TEST_F(BTreeTest, ReadsATreeWrittenByHand) {
   common::StoreLe32(&dat[8], 26);
   common::StoreLe32(&dat[12], 32);
   common::StoreLe32(&dat[16], 1);
-  testing::WriteWholeFile(name + ".DAT", dat);
+  testing::WriteFileBytes(name + ".DAT", dat);
   constexpr int kPageBytes = 6 + 4 * 13;
   std::vector<uint8_t> ix(4 * kPageBytes, 0xEE);
   uint8_t* h = ix.data();
@@ -351,7 +351,7 @@ TEST_F(BTreeTest, ReadsATreeWrittenByHand) {
   page(1, 0, {{'A', 1, 0}, {'B', 2, 0}, {'C', 3, 0}});
   page(2, 0, {{'E', 5, 0}, {'F', 6, 0}});
   page(3, 1, {{'D', 4, 2}});
-  testing::WriteWholeFile(name + ".IX", ix);
+  testing::WriteFileBytes(name + ".IX", ix);
   ASSERT_TRUE(CheckTable(name, CheckScope::kStructure).clean());
 
   DataFileHandle handle = Open(name);

@@ -10,7 +10,7 @@ namespace {
 using testing::EngineTest;
 using testing::Patch32;
 using testing::PatchFile;
-using testing::ReadWholeFile;
+using testing::ReadFileBytes;
 using testing::TruncateFile;
 
 constexpr int32_t kLength = 640;
@@ -25,7 +25,7 @@ class DataFileTest : public EngineTest {
   }
 
   std::vector<uint8_t> Slot(int32_t n) {
-    const std::vector<uint8_t> bytes = ReadWholeFile(data_path_);
+    const std::vector<uint8_t> bytes = ReadFileBytes(data_path_);
     return std::vector<uint8_t>(bytes.begin() + n * kLength, bytes.begin() + n * kLength + 4);
   }
 
@@ -34,7 +34,7 @@ class DataFileTest : public EngineTest {
 };
 
 TEST_F(DataFileTest, NewFileIsOneZeroedHeaderSlot) {
-  const std::vector<uint8_t> bytes = ReadWholeFile(data_path_);
+  const std::vector<uint8_t> bytes = ReadFileBytes(data_path_);
   ASSERT_EQ(bytes.size(), static_cast<size_t>(kLength));
   const std::vector<uint8_t> header = {0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0, 0,
                                        0,    0x80, 0x02, 0,    0, 2, 0, 0, 0, 0};
@@ -47,13 +47,13 @@ TEST_F(DataFileTest, FreedRecordsAreReusedLastInFirstOut) {
   EXPECT_EQ(AddFilled(handle, kLength, 1), 1);
   EXPECT_EQ(AddFilled(handle, kLength, 2), 2);
   EXPECT_EQ(AddFilled(handle, kLength, 3), 3);
-  EXPECT_EQ(ReadWholeFile(data_path_).size(), 4u * kLength);
+  EXPECT_EQ(ReadFileBytes(data_path_).size(), 4u * kLength);
 
   DeleteRecord(handle, 2);
   DeleteRecord(handle, 3);
   ASSERT_TRUE(EngineStatus.ok);
   FlushFileBlock(handle);
-  const std::vector<uint8_t> bytes = ReadWholeFile(data_path_);
+  const std::vector<uint8_t> bytes = ReadFileBytes(data_path_);
   EXPECT_EQ(common::LoadLe32(&bytes[0]), 3);  // FirstFree
   EXPECT_EQ(common::LoadLe32(&bytes[4]), 2);  // FreeCount
   EXPECT_EQ(common::LoadLe32(&bytes[8]), 3);  // RecordsAllocated
@@ -103,19 +103,19 @@ TEST_F(DataFileTest, ReferenceBoundariesGiveTheirErrors) {
 
 TEST_F(DataFileTest, ModifiedFlagIsSetBeforeTheFirstChangeAndClearedOnCommit) {
   DataFileHandle handle = Open(name_);
-  EXPECT_EQ(ReadWholeFile(data_path_)[20], 0);
+  EXPECT_EQ(ReadFileBytes(data_path_)[20], 0);
   int32_t reference = 0;
   FindKey(handle, 1, &reference, "X");  // reads change nothing
-  EXPECT_EQ(ReadWholeFile(data_path_)[20], 0);
+  EXPECT_EQ(ReadFileBytes(data_path_)[20], 0);
   AddFilled(handle, kLength, 1);
-  EXPECT_EQ(ReadWholeFile(data_path_)[20], 1);
+  EXPECT_EQ(ReadFileBytes(data_path_)[20], 1);
   FlushFileBlock(handle);
   ASSERT_TRUE(EngineStatus.ok);
-  EXPECT_EQ(ReadWholeFile(data_path_)[20], 0);
+  EXPECT_EQ(ReadFileBytes(data_path_)[20], 0);
   AddKey(handle, 1, 1, "K");
-  EXPECT_EQ(ReadWholeFile(data_path_)[20], 1);
+  EXPECT_EQ(ReadFileBytes(data_path_)[20], 1);
   Close(&handle);
-  EXPECT_EQ(ReadWholeFile(data_path_)[20], 0);
+  EXPECT_EQ(ReadFileBytes(data_path_)[20], 0);
 }
 
 TEST_F(DataFileTest, DamagedHeaderOrChainIsRefused) {
@@ -125,7 +125,7 @@ TEST_F(DataFileTest, DamagedHeaderOrChainIsRefused) {
     DeleteRecord(handle, 2);
     Close(&handle);
   }
-  const std::vector<uint8_t> sound = ReadWholeFile(data_path_);
+  const std::vector<uint8_t> sound = ReadFileBytes(data_path_);
   const struct {
     const char* what;
     int64_t offset;
@@ -143,7 +143,7 @@ TEST_F(DataFileTest, DamagedHeaderOrChainIsRefused) {
       {"record length 0", 12, 0, kErrConsistency, 0},
   };
   for (const auto& c : cases) {
-    testing::WriteWholeFile(data_path_, sound);
+    testing::WriteFileBytes(data_path_, sound);
     if (c.offset == 20) {
       PatchFile(data_path_, 20, {1});
     } else {
@@ -163,7 +163,7 @@ TEST_F(DataFileTest, DamagedHeaderOrChainIsRefused) {
     EXPECT_EQ(EngineStatus.error, c.add_error) << c.what;
     CloseFileBlock(&handle);
   }
-  testing::WriteWholeFile(data_path_, sound);
+  testing::WriteFileBytes(data_path_, sound);
   TruncateFile(data_path_, 15);
   DataFileHandle handle = nullptr;
   OpenFileBlock(&handle, name_, false, false);

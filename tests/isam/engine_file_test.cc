@@ -9,9 +9,9 @@
 namespace qx::isam {
 namespace {
 
-using testing::ReadWholeFile;
+using testing::ReadFileBytes;
 using testing::ScratchDirectory;
-using testing::WriteWholeFile;
+using testing::WriteFileBytes;
 
 TEST(EngineFileTest, OpenFailuresMapToEngineNumbers) {
   ScratchDirectory dir{ScratchDirectory::Place::kMemory};
@@ -42,7 +42,7 @@ TEST(EngineFileTest, ReadsAndWritesExactCountsAndTruncatesOnZero) {
   ScratchDirectory dir{ScratchDirectory::Place::kMemory};
   EngineFile file;
   file.name = dir / "f.bin";
-  WriteWholeFile(file.name, std::vector<uint8_t>(100, 0xAB));
+  WriteFileBytes(file.name, std::vector<uint8_t>(100, 0xAB));
   ASSERT_TRUE(CreateEngineFile(file));  // empties the existing file
   EXPECT_TRUE(file.exclusive);
   EXPECT_EQ(FileLength(file), 0);
@@ -72,12 +72,12 @@ TEST(EngineFileTest, WriteZerosCoversTheRangeInOneBlockOrPieces) {
     ScratchDirectory dir{ScratchDirectory::Place::kMemory};
     EngineFile file;
     file.name = dir / "z.bin";
-    WriteWholeFile(file.name, std::vector<uint8_t>(6000, 0xFF));
+    WriteFileBytes(file.name, std::vector<uint8_t>(6000, 0xFF));
     ASSERT_TRUE(OpenEngineFile(file, true));
     EXPECT_FALSE(file.exclusive);
     ASSERT_TRUE(WriteZeros(file, 7, count));
     ASSERT_TRUE(CloseEngineFile(file));
-    const std::vector<uint8_t> bytes = ReadWholeFile(file.name);
+    const std::vector<uint8_t> bytes = ReadFileBytes(file.name);
     ASSERT_EQ(bytes.size(), 6000u);
     for (int64_t i = 0; i < 6000; ++i) {
       const bool zeroed = i >= 7 && i < 7 + count;

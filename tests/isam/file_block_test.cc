@@ -10,8 +10,8 @@ namespace {
 using testing::EngineTest;
 using testing::FileExists;
 using testing::Keys;
-using testing::ReadWholeFile;
-using testing::WriteWholeFile;
+using testing::ReadFileBytes;
+using testing::WriteFileBytes;
 
 using FileBlockTest = EngineTest;
 
@@ -50,11 +50,11 @@ TEST_F(FileBlockTest, MakeChecksItsArgumentsAndLeavesNothingBehindOnFailure) {
 
 TEST_F(FileBlockTest, MakeWritesDataAndIndexButNoDialogFile) {
   const std::string name = dir_ / "APFILE01";
-  WriteWholeFile(name + ".DIA", {1, 2, 3});  // an older table's files are replaced
-  WriteWholeFile(name + ".IX", {1, 2, 3});
+  WriteFileBytes(name + ".DIA", {1, 2, 3});  // an older table's files are replaced
+  WriteFileBytes(name + ".IX", {1, 2, 3});
   Make(name, 2322, {{20, false}, {30, true}});
-  EXPECT_EQ(ReadWholeFile(name + ".DAT").size(), 2322u);
-  EXPECT_EQ(ReadWholeFile(name + ".IX").size(), static_cast<size_t>(1804 + 2424));
+  EXPECT_EQ(ReadFileBytes(name + ".DAT").size(), 2322u);
+  EXPECT_EQ(ReadFileBytes(name + ".IX").size(), static_cast<size_t>(1804 + 2424));
   EXPECT_FALSE(FileExists(name + ".DIA"));
   DataFileHandle handle = Open(name);
   FileBlockInfo info;
@@ -222,13 +222,13 @@ TEST_F(FileBlockTest, LeftoverDialogFileIsClearedAndDeletedJournalIsKept) {
       {"two bytes", {0, 0}, kErrRead},
   };
   for (const auto& c : cases) {
-    WriteWholeFile(name + ".DIA", c.dialog);
+    WriteFileBytes(name + ".DIA", c.dialog);
     DataFileHandle handle = nullptr;
     OpenFileBlock(&handle, name, false, false);
     EXPECT_EQ(EngineStatus.error, c.error) << c.what;
     EXPECT_EQ(FileExists(name + ".DIA"), c.error != 0) << c.what;
     if (c.error != 0) {
-      EXPECT_EQ(ReadWholeFile(name + ".DIA"), c.dialog) << c.what;
+      EXPECT_EQ(ReadFileBytes(name + ".DIA"), c.dialog) << c.what;
       EXPECT_EQ(Engine().open_blocks.size(), 0u) << c.what;
       continue;
     }

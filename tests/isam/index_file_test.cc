@@ -12,7 +12,7 @@ using testing::PageImage;
 using testing::Patch16;
 using testing::Patch32;
 using testing::ReadPageImage;
-using testing::ReadWholeFile;
+using testing::ReadFileBytes;
 
 constexpr int64_t kSection = 1184 + 2424;  // key lengths 10 and 30
 
@@ -30,7 +30,7 @@ class IndexFileTest : public EngineTest {
 };
 
 TEST_F(IndexFileTest, NewIndexFileIsSectionZeroWithTheHeaders) {
-  const std::vector<uint8_t> ix = ReadWholeFile(ix_path_);
+  const std::vector<uint8_t> ix = ReadFileBytes(ix_path_);
   ASSERT_EQ(ix.size(), static_cast<size_t>(kSection));
   const struct {
     int64_t offset;
@@ -57,7 +57,7 @@ TEST_F(IndexFileTest, FirstKeyAllocatesPageOneInANewSection) {
   AddKey(handle, 2, 7, "HELLO");
   ASSERT_TRUE(EngineStatus.ok);
   Close(&handle);
-  const std::vector<uint8_t> ix = ReadWholeFile(ix_path_);
+  const std::vector<uint8_t> ix = ReadFileBytes(ix_path_);
   ASSERT_EQ(ix.size(), static_cast<size_t>(2 * kSection));
   const uint8_t* header = ix.data() + 1184;
   EXPECT_EQ(common::LoadLe32(header + 8), 1);      // PagesAllocated
@@ -82,13 +82,13 @@ TEST_F(IndexFileTest, FileHoldsOneSectionPerPageNumberInUse) {
     ASSERT_TRUE(EngineStatus.ok);
     const int32_t pages = std::max(handle->index.at(1).header.chain.allocated,
                                    handle->index.at(2).header.chain.allocated);
-    ASSERT_EQ(static_cast<int64_t>(ReadWholeFile(ix_path_).size()), (pages + 1) * kSection) << i;
+    ASSERT_EQ(static_cast<int64_t>(ReadFileBytes(ix_path_).size()), (pages + 1) * kSection) << i;
   }
   Close(&handle);
 }
 
 TEST_F(IndexFileTest, OpenChecksEveryIndexHeader) {
-  const std::vector<uint8_t> sound = ReadWholeFile(ix_path_);
+  const std::vector<uint8_t> sound = ReadFileBytes(ix_path_);
   const struct {
     const char* what;
     int64_t offset;
@@ -106,7 +106,7 @@ TEST_F(IndexFileTest, OpenChecksEveryIndexHeader) {
       {"PageByteSize huge", 12, 0x7FFFFFF0, false, kErrPageSizeIncompatible},
   };
   for (const auto& c : cases) {
-    testing::WriteWholeFile(ix_path_, sound);
+    testing::WriteFileBytes(ix_path_, sound);
     if (c.sixteen_bits) {
       Patch16(ix_path_, c.offset, static_cast<uint16_t>(c.value));
     } else {
@@ -138,12 +138,12 @@ TEST_F(IndexFileTest, HeaderCheckDerivesTheKeyLength) {
 }
 
 TEST_F(IndexFileTest, MissingOrTruncatedIndexFile) {
-  const std::vector<uint8_t> sound = ReadWholeFile(ix_path_);
+  const std::vector<uint8_t> sound = ReadFileBytes(ix_path_);
   std::filesystem::remove(ix_path_);
   DataFileHandle handle = nullptr;
   OpenFileBlock(&handle, name_, false, false);
   EXPECT_EQ(EngineStatus.error, kErrFileDefect);
-  testing::WriteWholeFile(ix_path_, std::vector<uint8_t>(sound.begin(), sound.begin() + 1200));
+  testing::WriteFileBytes(ix_path_, std::vector<uint8_t>(sound.begin(), sound.begin() + 1200));
   OpenFileBlock(&handle, name_, false, false);
   EXPECT_EQ(EngineStatus.error, kErrRead);  // the second header is cut off
   EXPECT_EQ(Engine().open_blocks.size(), 0u);

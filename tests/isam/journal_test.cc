@@ -19,11 +19,11 @@ namespace {
 using testing::EngineTest;
 using testing::FileExists;
 using testing::ForgetOpenBlocks;
-using testing::ReadWholeFile;
+using testing::ReadFileBytes;
 using testing::RunChild;
 using testing::Signal;
 using testing::WaitChild;
-using testing::WriteWholeFile;
+using testing::WriteFileBytes;
 
 constexpr int32_t kLength = 32;
 
@@ -121,7 +121,7 @@ TEST_F(JournalTest, RecordsHaveTheirSizesAndLayouts) {
 
   const std::string name = MakeTable("L");
   DataFileHandle handle = OpenSaving(name, false);
-  ASSERT_EQ(ReadWholeFile(name + ".DIA").size(), 1u);
+  ASSERT_EQ(ReadFileBytes(name + ".DIA").size(), 1u);
   // A page of 3 entries of KeyLen 10, with a child 0 whose two halves differ.
   uint8_t page[6 + 3 * 19];
   for (size_t i = 0; i < sizeof page; ++i) page[i] = static_cast<uint8_t>(0x40 + i);
@@ -131,7 +131,7 @@ TEST_F(JournalTest, RecordsHaveTheirSizesAndLayouts) {
   journal.BeginOperation();
   ASSERT_TRUE(journal.BeforePageChange(2, 5, page));
   ASSERT_TRUE(journal.BeforePageChange(2, 5, page));  // once per operation
-  std::vector<uint8_t> dia = ReadWholeFile(name + ".DIA");
+  std::vector<uint8_t> dia = ReadFileBytes(name + ".DIA");
   ASSERT_EQ(dia.size(), 1u + 71u);
   const uint8_t* record = dia.data() + 1;
   EXPECT_EQ(common::LoadLe16(record), 3);
@@ -143,7 +143,7 @@ TEST_F(JournalTest, RecordsHaveTheirSizesAndLayouts) {
 
   ASSERT_TRUE(journal.AppendIndexHeader(1, handle->index.at(1).header, 9));
   ASSERT_TRUE(journal.AppendDataHeader(handle->data, kNoLink));
-  dia = ReadWholeFile(name + ".DIA");
+  dia = ReadFileBytes(name + ".DIA");
   ASSERT_EQ(dia.size(), 1u + 71u + 36u + 36u);
   uint8_t image[kHeaderImageSize] = {};
   EncodeIndexHeader(handle->index.at(1).header, image);
@@ -153,7 +153,7 @@ TEST_F(JournalTest, RecordsHaveTheirSizesAndLayouts) {
   EXPECT_EQ(std::vector<uint8_t>(dia.begin() + 108, dia.end()),
             HeaderRecord(0, data_image, kNoLink));
   EXPECT_TRUE(ClearJournal(*handle));
-  EXPECT_EQ(ReadWholeFile(name + ".DIA").size(), 1u);
+  EXPECT_EQ(ReadFileBytes(name + ".DIA").size(), 1u);
   Close(&handle);
 }
 
@@ -192,11 +192,11 @@ TEST_F(JournalTest, AReplayedHeaderRecordRestoresTheHeaderExactly) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    WriteWholeFile(name + ".DIA", Journal({c.record}));
+    WriteFileBytes(name + ".DIA", Journal({c.record}));
     handle = Open(name);
     ASSERT_NE(handle, nullptr);
     EXPECT_FALSE(FileExists(name + ".DIA"));  // replayed, and not needed without network use
-    const std::vector<uint8_t> file = ReadWholeFile(name + c.file);
+    const std::vector<uint8_t> file = ReadFileBytes(name + c.file);
     EXPECT_EQ(std::vector<uint8_t>(file.begin() + c.header_at,
                                    file.begin() + c.header_at + c.header_size),
               std::vector<uint8_t>(c.record.begin() + 4, c.record.begin() + 4 + c.header_size));
@@ -256,16 +256,16 @@ TEST_F(JournalTest, DamagedJournalsGive10180AndSoundOnesReplay) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    WriteWholeFile(name + ".DIA", c.dialog);
+    WriteFileBytes(name + ".DIA", c.dialog);
     DataFileHandle handle = nullptr;
     OpenFileBlock(&handle, name, false, true);
     EXPECT_EQ(EngineStatus.error, c.error);
     if (c.error != 0) {
-      EXPECT_EQ(ReadWholeFile(name + ".DIA"), c.dialog);
+      EXPECT_EQ(ReadFileBytes(name + ".DIA"), c.dialog);
       EXPECT_TRUE(Engine().open_blocks.empty());
       continue;
     }
-    EXPECT_EQ(ReadWholeFile(name + ".DIA").size(), 1u);  // replayed and cleared
+    EXPECT_EQ(ReadFileBytes(name + ".DIA").size(), 1u);  // replayed and cleared
     Close(&handle);
   }
 }
@@ -321,7 +321,7 @@ TEST_F(JournalTest, AFailedChangeInSaveModeIsRolledBackExactly) {
     };
     const auto before_1 = Entries(name, 1);
     const auto before_2 = Entries(name, 2);
-    const std::vector<uint8_t> data_before = ReadWholeFile(name + ".DAT");
+    const std::vector<uint8_t> data_before = ReadFileBytes(name + ".DAT");
 
     for (const Change& change : changes) {
       SCOPED_TRACE(change.what);
@@ -340,7 +340,7 @@ TEST_F(JournalTest, AFailedChangeInSaveModeIsRolledBackExactly) {
       ASSERT_GT(writes, 1);
       const auto after_1 = Entries(name, 1);
       const auto after_2 = Entries(name, 2);
-      const std::vector<uint8_t> data_changed = ReadWholeFile(name + ".DAT");
+      const std::vector<uint8_t> data_changed = ReadFileBytes(name + ".DAT");
       const std::string findings_after = CheckFindings(name);  // a freed record keeps its keys
       for (int n = 1; n <= writes; ++n) {
         SCOPED_TRACE(n);
@@ -357,7 +357,7 @@ TEST_F(JournalTest, AFailedChangeInSaveModeIsRolledBackExactly) {
         Close(&handle);
         EXPECT_EQ(Entries(name, 1), before_1);
         EXPECT_EQ(Entries(name, 2), before_2);
-        const std::vector<uint8_t> data_after = ReadWholeFile(name + ".DAT");
+        const std::vector<uint8_t> data_after = ReadFileBytes(name + ".DAT");
         EXPECT_EQ(std::vector<uint8_t>(data_after.begin(), data_after.begin() + 21),
                   std::vector<uint8_t>(data_before.begin(), data_before.begin() + 21));
         // Every record keeps its first four bytes: one whose freeing was taken back reads live.
@@ -383,7 +383,7 @@ TEST_F(JournalTest, AFailedChangeInSaveModeIsRolledBackExactly) {
         Close(&handle);
         EXPECT_EQ(Entries(name, 1), after_1);
         EXPECT_EQ(Entries(name, 2), after_2);
-        const std::vector<uint8_t> data_again = ReadWholeFile(name + ".DAT");
+        const std::vector<uint8_t> data_again = ReadFileBytes(name + ".DAT");
         EXPECT_EQ(std::vector<uint8_t>(data_again.begin(), data_again.begin() + 21),
                   std::vector<uint8_t>(data_changed.begin(), data_changed.begin() + 21));
         EXPECT_EQ(CheckFindings(name), findings_after);
@@ -396,14 +396,14 @@ TEST_F(JournalTest, ASuccessfulChangeInSaveModeLeavesAnEmptyJournal) {
   const std::string name = MakeTable("E");
   DataFileHandle handle = OpenSaving(name, false);
   AddRows(handle, 0, 70);
-  EXPECT_EQ(ReadWholeFile(name + ".DIA").size(), 1u);
+  EXPECT_EQ(ReadFileBytes(name + ".DIA").size(), 1u);
   for (int i = 0; i < 70; i += 2) {
     DeleteKey(handle, 1, i + 1, "K" + std::to_string(1000 + i));
     DeleteKey(handle, 2, i + 1, "D" + std::to_string(i % 3));
     DeleteRecord(handle, i + 1);
     ASSERT_TRUE(EngineStatus.ok) << EngineStatus.error;
   }
-  EXPECT_EQ(ReadWholeFile(name + ".DIA").size(), 1u);
+  EXPECT_EQ(ReadFileBytes(name + ".DIA").size(), 1u);
   // Every change reached the disk at once: the files check clean without a close.
   ForgetOpenBlocks();
   EXPECT_EQ(CheckFindings(name), "");
@@ -415,23 +415,23 @@ TEST_F(JournalTest, AnyDialogFileGivesAnErrorOrAReplayNeverACrash) {
   DataFileHandle handle = Open(name);
   AddRows(handle, 0, 5);
   Close(&handle);
-  const std::vector<uint8_t> data = ReadWholeFile(name + ".DAT");
-  const std::vector<uint8_t> index = ReadWholeFile(name + ".IX");
+  const std::vector<uint8_t> data = ReadFileBytes(name + ".DAT");
+  const std::vector<uint8_t> index = ReadFileBytes(name + ".IX");
   std::mt19937 random(20240611);
   const uint16_t words[] = {0, 1, 2, 3, 62, 63, 999, 1000, 2000, 0xFFFF};
   for (int round = 0; round < 300; ++round) {
     SCOPED_TRACE(round);
     // Some rounds start with an engine in network mode, some in single-user mode.
     if (round % 100 == 0) Restart(round % 200 == 0 ? kNetworkMode : kSingleUserMode);
-    WriteWholeFile(name + ".DAT", data);
-    WriteWholeFile(name + ".IX", index);
+    WriteFileBytes(name + ".DAT", data);
+    WriteFileBytes(name + ".IX", index);
     std::vector<uint8_t> dialog(random() % 200);
     for (uint8_t& b : dialog) b = static_cast<uint8_t>(random() % 4 == 0 ? random() : random() % 4);
     // Plausible record kinds at plausible places, so replays get past the first word.
     for (size_t at = 1; at + 2 <= dialog.size(); at += 2 + random() % 40) {
       common::StoreLe16(&dialog[at], words[random() % std::size(words)]);
     }
-    WriteWholeFile(name + ".DIA", dialog);
+    WriteFileBytes(name + ".DIA", dialog);
     const bool network = random() % 2 == 0;
     const bool save_mode = random() % 2 == 0;
     OpenFileBlock(&handle, name, network, save_mode);
@@ -484,7 +484,7 @@ TEST_F(JournalTest, AStationKilledInSaveModeIsRolledBackAtTheNextRefreshOrOpen) 
     DataFileHandle survivor = survivor_present ? OpenSaving(name, true) : nullptr;
     go.Send();
     EXPECT_EQ(WaitChild(child), 128 + SIGKILL);
-    EXPECT_NE(ReadWholeFile(name + ".DIA")[1], 0xD0);  // the journal, not the station area
+    EXPECT_NE(ReadFileBytes(name + ".DIA")[1], 0xD0);  // the journal, not the station area
     if (!survivor_present) survivor = OpenSaving(name, true);
 
     int32_t reference = 0;
@@ -492,7 +492,7 @@ TEST_F(JournalTest, AStationKilledInSaveModeIsRolledBackAtTheNextRefreshOrOpen) 
     EXPECT_EQ(reference, 4);  // the record and its first key were committed
     FindKey(survivor, 2, &reference, "D2000");
     EXPECT_EQ(EngineStatus.error, kErrKeyNotFound);  // the cut-short key was rolled back
-    EXPECT_EQ(ReadWholeFile(name + ".DIA").size(), 3u + 1001u);
+    EXPECT_EQ(ReadFileBytes(name + ".DIA").size(), 3u + 1001u);
     Close(&survivor);
     EXPECT_EQ(CheckFindings(name), "");
     EXPECT_EQ(Entries(name, 2).size(), 3u);

@@ -190,7 +190,7 @@ TEST_F(ModelTest, RandomOperationsMatchTheModelThroughGrowthAndShrinkage) {
   while (!records_.empty()) ASSERT_NO_FATAL_FAILURE(DeleteOne());
   ASSERT_NO_FATAL_FAILURE(Verify());
   Close(&handle_);
-  const std::vector<uint8_t> ix = testing::ReadWholeFile(name_ + ".IX");
+  const std::vector<uint8_t> ix = testing::ReadFileBytes(name_ + ".IX");
   int64_t offset = 0;
   for (const IndexShape& shape : kIndexes) {
     const uint8_t* header = ix.data() + offset;

@@ -9,7 +9,7 @@
 namespace qx::isam {
 namespace {
 
-using testing::ReadWholeFile;
+using testing::ReadFileBytes;
 using testing::ScratchDirectory;
 
 constexpr int kKeyLen = 10;
@@ -68,7 +68,7 @@ TEST_F(PagePoolTest, TakingTheLeastRecentlyUsedBufferWritesItsDirtyPageFirst) {
 
   Fill(2, 3, 'z');  // takes page 2's buffer
   EXPECT_EQ(pool_->FindCached(file_, 1, 2), nullptr);
-  const std::vector<uint8_t> ix = ReadWholeFile(file_.file.name);
+  const std::vector<uint8_t> ix = ReadFileBytes(file_.file.name);
   const uint8_t* written = ix.data() + 2 * kSection;
   EXPECT_EQ(common::LoadLe16(written), 1);
   EXPECT_EQ(written[6 + 9], 'b');
@@ -88,7 +88,7 @@ TEST_F(PagePoolTest, AWriteCoversOnlyTheEntriesInUse) {
   pool_->MarkDirty(*buffer);
   ASSERT_TRUE(pool_->WriteDirtyPages(file_, false));
   EXPECT_NE(pool_->FindCached(file_, 1, 1), nullptr);  // written pages stay cached
-  const std::vector<uint8_t> ix = ReadWholeFile(file_.file.name);
+  const std::vector<uint8_t> ix = ReadFileBytes(file_.file.name);
   const uint8_t* page = ix.data() + kSection;
   EXPECT_EQ(common::LoadLe16(page), 2);
   EXPECT_EQ(page[6 + 4 * kEntry + 10], '5');  // entry 5 of the older write is still there
@@ -124,16 +124,16 @@ TEST_F(PagePoolTest, PagesOutOfRangeOrDamagedAreRefused) {
       {"child in a leaf", 1, 6 + 4, {1, 0, 0, 0}},
       {"child past allocated", 1, 2, {9, 0, 0, 0}},
   };
-  const std::vector<uint8_t> sound = ReadWholeFile(file_.file.name);
+  const std::vector<uint8_t> sound = ReadFileBytes(file_.file.name);
   for (const auto& c : cases) {
-    testing::WriteWholeFile(file_.file.name, sound);
+    testing::WriteFileBytes(file_.file.name, sound);
     if (c.offset >= 0) testing::PatchFile(file_.file.name, kSection + c.offset, c.bytes);
     ResetStatus();
     EXPECT_EQ(pool_->GetPage(file_, 1, c.page), nullptr) << c.what;
     EXPECT_EQ(EngineStatus.error, kErrConsistency) << c.what;
     pool_->DropPages(file_);
   }
-  testing::WriteWholeFile(file_.file.name, sound);
+  testing::WriteFileBytes(file_.file.name, sound);
   testing::TruncateFile(file_.file.name, kSection + 20);
   ResetStatus();
   EXPECT_EQ(pool_->GetPage(file_, 1, 1), nullptr);

@@ -15,11 +15,11 @@ namespace {
 using testing::NetworkEngineTest;
 using testing::Patch16;
 using testing::Patch32;
-using testing::ReadWholeFile;
+using testing::ReadFileBytes;
 using testing::RunChild;
 using testing::Signal;
 using testing::WaitChild;
-using testing::WriteWholeFile;
+using testing::WriteFileBytes;
 
 constexpr int32_t kLength = 32;
 
@@ -76,7 +76,7 @@ TEST_F(StationAreaTest, NetworkOpenSetsUpAStationAreaOf1001Slots) {
     const std::string name = MakeTable("S" + std::to_string(c.keys), c.keys);
     DataFileHandle handle = OpenShared(name);
     const NetworkRecord& net = *handle->network;
-    const std::vector<uint8_t> dia = ReadWholeFile(name + ".DIA");
+    const std::vector<uint8_t> dia = ReadFileBytes(name + ".DIA");
     ASSERT_EQ(dia.size(), 3u + 1001u * c.slot);
     EXPECT_EQ(dia[1], 0xD0);
     EXPECT_EQ(dia[2], 0x07);
@@ -98,7 +98,7 @@ TEST_F(StationAreaTest, NetworkOpenSetsUpAStationAreaOf1001Slots) {
   const std::string name = MakeTable("SINGLE", 7);
   DataFileHandle handle = OpenShared(name);
   EXPECT_EQ(handle->network->station, 0);
-  EXPECT_EQ(ReadWholeFile(name + ".DIA"), (std::vector<uint8_t>{0, 0xD0, 0x07, 0, 0}));
+  EXPECT_EQ(ReadFileBytes(name + ".DIA"), (std::vector<uint8_t>{0, 0xD0, 0x07, 0, 0}));
   Close(&handle);
 }
 
@@ -126,14 +126,14 @@ TEST_F(StationAreaTest, StationsOfOneOrTwoProcessesSeeEachOther) {
   Close(&a);
   EXPECT_TRUE(SomeonePresent(name));
   // A dialog file that must be set up again is refused while another station is present.
-  WriteWholeFile(name + ".DIA", {0});
+  WriteFileBytes(name + ".DIA", {0});
   DataFileHandle c = nullptr;
   OpenFileBlock(&c, name, true, false);
   EXPECT_EQ(EngineStatus.error, kErrNotExclusive);
   Close(&b);
   EXPECT_FALSE(SomeonePresent(name));
   c = OpenShared(name);  // now alone, it sets the area up again
-  EXPECT_EQ(ReadWholeFile(name + ".DIA").size(), 3u + 1001u);
+  EXPECT_EQ(ReadFileBytes(name + ".DIA").size(), 3u + 1001u);
   Close(&c);
 }
 
@@ -200,7 +200,7 @@ TEST_F(StationAreaTest, AChangeToIndex2DropsTheOtherStationsPagesOfIndex2Only) {
   UnlockFileBlock(a);
   ASSERT_TRUE(EngineStatus.ok);
   // A set the data header's and index 2's bits in B's slot, and cleared its own.
-  const std::vector<uint8_t> dia = ReadWholeFile(name + ".DIA");
+  const std::vector<uint8_t> dia = ReadFileBytes(name + ".DIA");
   EXPECT_EQ(dia[SlotAt(*b->network, b->network->station)], 0b101);
   EXPECT_EQ(dia[SlotAt(*a->network, a->network->station)], 0);
   // Index 1's header changes on the disk behind both stations' backs: B must not re-read it.
@@ -251,7 +251,7 @@ TEST_F(StationAreaTest, ADialogFileThatLostItsMarkerIsRebuiltAtTheNextRefresh) {
   AddUnderLock(a, "ONE", 1);
   AddUnderLock(a, "TWO", 1);
   DataFileHandle b = OpenShared(name);
-  const std::vector<uint8_t> area = ReadWholeFile(name + ".DIA");
+  const std::vector<uint8_t> area = ReadFileBytes(name + ".DIA");
   // The before-image of the second add: one record allocated.
   std::vector<uint8_t> journal = {0, 0xE8, 0x03, 0, 0};
   journal.resize(journal.size() + kHeaderImageSize + 4, 0);
@@ -276,7 +276,7 @@ TEST_F(StationAreaTest, ADialogFileThatLostItsMarkerIsRebuiltAtTheNextRefresh) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    WriteWholeFile(name + ".DIA", c.dialog);
+    WriteFileBytes(name + ".DIA", c.dialog);
     const int64_t b_slot = SlotAt(*b->network, b->network->station);
     if (c.b_holds_its_slot) {
       ASSERT_TRUE(LockRegion(b->dialog_file.handle, b_slot, 1, 0, 0));
@@ -285,10 +285,10 @@ TEST_F(StationAreaTest, ADialogFileThatLostItsMarkerIsRebuiltAtTheNextRefresh) {
     EXPECT_EQ(EngineStatus.error, c.error);
     if (c.b_holds_its_slot) UnlockRegion(b->dialog_file.handle, b_slot, 1);
     if (c.error != 0) {
-      EXPECT_EQ(ReadWholeFile(name + ".DIA"), c.dialog);
+      EXPECT_EQ(ReadFileBytes(name + ".DIA"), c.dialog);
       continue;
     }
-    const std::vector<uint8_t> rebuilt = ReadWholeFile(name + ".DIA");
+    const std::vector<uint8_t> rebuilt = ReadFileBytes(name + ".DIA");
     ASSERT_EQ(rebuilt.size(), area.size());
     EXPECT_EQ(rebuilt[1], 0xD0);
     EXPECT_EQ(rebuilt[SlotAt(*a->network, a->network->station)], 0);
@@ -298,7 +298,7 @@ TEST_F(StationAreaTest, ADialogFileThatLostItsMarkerIsRebuiltAtTheNextRefresh) {
     Find(b, 1, "ONE");
     EXPECT_TRUE(EngineStatus.ok);
     EXPECT_EQ(b->data.chain.allocated, c.records);
-    EXPECT_EQ(ReadWholeFile(name + ".DIA")[b_slot], 0);
+    EXPECT_EQ(ReadFileBytes(name + ".DIA")[b_slot], 0);
   }
 }
 
@@ -322,7 +322,7 @@ TEST_F(StationAreaTest, ATableLeftHalfChangedIsRefusedAtTheLock) {
         EndChangeGroup(h, true);
         UnlockFileBlock(h);
         ASSERT_TRUE(EngineStatus.ok) << EngineStatus.error;
-        ASSERT_EQ(ReadWholeFile(name + ".DAT")[kModifiedFlagOffset], 0);
+        ASSERT_EQ(ReadFileBytes(name + ".DAT")[kModifiedFlagOffset], 0);
       }
     }
     // What a station that died in the middle of its change leaves behind.
@@ -336,7 +336,7 @@ TEST_F(StationAreaTest, ATableLeftHalfChangedIsRefusedAtTheLock) {
     EXPECT_EQ(Find(b, 1, "ONE"), 1);  // reading goes on
     Close(&a);
     Close(&b);
-    EXPECT_EQ(ReadWholeFile(name + ".DAT")[kModifiedFlagOffset], 1);  // nobody cleared the flag
+    EXPECT_EQ(ReadFileBytes(name + ".DAT")[kModifiedFlagOffset], 1);  // nobody cleared the flag
     DataFileHandle c = nullptr;
     OpenFileBlock(&c, name, true, false);
     EXPECT_EQ(EngineStatus.error, kErrFileDefect);
@@ -354,19 +354,19 @@ TEST_F(StationAreaTest, EveryChangeAfterACommitRaisesTheModifiedFlagAgain) {
     for (int round = 0; round < 2; ++round) {
       LockFileBlock(handle);
       AddFilled(handle, kLength, 3);
-      EXPECT_EQ(ReadWholeFile(dat)[kModifiedFlagOffset], 1) << round;
+      EXPECT_EQ(ReadFileBytes(dat)[kModifiedFlagOffset], 1) << round;
       UnlockFileBlock(handle);
-      EXPECT_EQ(ReadWholeFile(dat)[kModifiedFlagOffset], 0) << round;
+      EXPECT_EQ(ReadFileBytes(dat)[kModifiedFlagOffset], 0) << round;
     }
     // A rewrite without the lock raises the flag too; it is this station's own, not a dead
     // station's, and its next lock commits it.
     PutRecord(handle, 1, std::vector<uint8_t>(kLength, 0).data(), true);
-    EXPECT_EQ(ReadWholeFile(dat)[kModifiedFlagOffset], 1);
+    EXPECT_EQ(ReadFileBytes(dat)[kModifiedFlagOffset], 1);
     LockFileBlock(handle);
     EXPECT_TRUE(EngineStatus.ok) << EngineStatus.error;
     AddFilled(handle, kLength, 4);
     UnlockFileBlock(handle);
-    EXPECT_EQ(ReadWholeFile(dat)[kModifiedFlagOffset], 0);
+    EXPECT_EQ(ReadFileBytes(dat)[kModifiedFlagOffset], 0);
     Close(&handle);
   }
 }

@@ -13,8 +13,8 @@ using testing::EngineTest;
 using testing::Patch16;
 using testing::Patch32;
 using testing::PatchFile;
-using testing::ReadWholeFile;
-using testing::WriteWholeFile;
+using testing::ReadFileBytes;
+using testing::WriteFileBytes;
 
 constexpr int32_t kRecord = 32;
 constexpr int64_t kSection = 1184;  // one index of KeyLen 10
@@ -49,15 +49,15 @@ class TableCheckTest : public EngineTest {
     }
     ASSERT_TRUE(EngineStatus.ok);
     Close(&handle);
-    dat_ = ReadWholeFile(name_ + ".DAT");
-    ix_ = ReadWholeFile(name_ + ".IX");
+    dat_ = ReadFileBytes(name_ + ".DAT");
+    ix_ = ReadFileBytes(name_ + ".IX");
     root_ = common::LoadLe32(ix_.data() + 16);
     leaf_ = common::LoadLe32(ix_.data() + root_ * kSection + 2);
   }
 
   void Restore() {
-    WriteWholeFile(name_ + ".DAT", dat_);
-    WriteWholeFile(name_ + ".IX", ix_);
+    WriteFileBytes(name_ + ".DAT", dat_);
+    WriteFileBytes(name_ + ".IX", ix_);
     std::filesystem::remove(name_ + ".DIA");
   }
 
@@ -73,7 +73,7 @@ class TableCheckTest : public EngineTest {
   void WriteJournal(const std::vector<uint8_t>& records) {
     std::vector<uint8_t> bytes{0};
     bytes.insert(bytes.end(), records.begin(), records.end());
-    WriteWholeFile(name_ + ".DIA", bytes);
+    WriteFileBytes(name_ + ".DIA", bytes);
   }
 
   // A header record (kind 1000) of header `h` imaged from the table as it is, with `link`.
@@ -184,7 +184,7 @@ TEST_F(TableCheckTest, DamageIsFoundAndTheEngineRefusesInsteadOfCrashing) {
       // A rollback that put the header back but not the record's head: it reads as freed.
       {"live record holding a free-chain link", [&] { Patch32(name_ + ".DAT", 7 * kRecord, -1); },
        "record 7: live, but its first four bytes hold -1", 0},
-      {"dialog file of two bytes", [&] { WriteWholeFile(name_ + ".DIA", {0, 0}); }, "2 bytes",
+      {"dialog file of two bytes", [&] { WriteFileBytes(name_ + ".DIA", {0, 0}); }, "2 bytes",
        kErrRead},
       {"journal whose first word is 0", [&] { WriteJournal({0, 0}); }, "kind 0",
        kErrRepairFailed},
@@ -242,7 +242,7 @@ TEST_F(TableCheckTest, DialogFilesTheOpenAcceptsAreNoFinding) {
     const char* dialog;
   } cases[] = {
       {"none", [&] { std::filesystem::remove(name_ + ".DIA"); }, "none"},
-      {"empty journal", [&] { WriteWholeFile(name_ + ".DIA", {0}); }, "an empty journal"},
+      {"empty journal", [&] { WriteFileBytes(name_ + ".DIA", {0}); }, "an empty journal"},
       {"journal that replays",
        [&] {
          std::vector<uint8_t> records = HeaderRecord(0, kNoLink);
@@ -284,7 +284,7 @@ TEST_F(TableCheckTest, DescentDeeperThanEightLevelsIsRefused) {
   common::StoreLe32(leaf + 6, 1);
   leaf[6 + 8] = 1;
   leaf[6 + 9] = 'A';
-  WriteWholeFile(name_ + ".IX", ix);
+  WriteFileBytes(name_ + ".IX", ix);
   EXPECT_NE(Findings(CheckTable(name_)).find("deeper than 8"), std::string::npos);
   DataFileHandle handle = Open(name_);
   int32_t reference = 0;

@@ -16,7 +16,7 @@ namespace qx::isam {
 namespace {
 
 using testing::EngineTest;
-using testing::ReadWholeFile;
+using testing::ReadFileBytes;
 using testing::RunChild;
 using testing::Signal;
 using testing::WaitChild;
@@ -129,8 +129,8 @@ std::vector<Step> MixedSteps() {
 // The offset of the first byte where two files differ (the shorter length when one is a prefix
 // of the other), -1 when they are the same.
 int64_t FirstDifference(const std::string& a, const std::string& b) {
-  const std::vector<uint8_t> x = ReadWholeFile(a);
-  const std::vector<uint8_t> y = ReadWholeFile(b);
+  const std::vector<uint8_t> x = ReadFileBytes(a);
+  const std::vector<uint8_t> y = ReadFileBytes(b);
   const auto [at, ignored] = std::mismatch(x.begin(), x.end(), y.begin(), y.end());
   if (at == x.end() && x.size() == y.size()) return -1;
   return at - x.begin();
@@ -180,8 +180,8 @@ TEST_F(WriteBatchTest, BatchedAndPerCallPassesLeaveTheSameBytes) {
 
     EXPECT_EQ(FirstDifference(batched + ".DAT", per_call + ".DAT"), -1);
     EXPECT_EQ(FirstDifference(batched + ".IX", per_call + ".IX"), -1);
-    EXPECT_EQ(ByteCounts(ReadWholeFile(batched + ".DIA")),
-              ByteCounts(ReadWholeFile(per_call + ".DIA")));
+    EXPECT_EQ(ByteCounts(ReadFileBytes(batched + ".DIA")),
+              ByteCounts(ReadFileBytes(per_call + ".DIA")));
     const TableCheckResult check = CheckTable(batched);
     EXPECT_TRUE(check.clean()) << (check.findings.empty() ? check.read_error : check.findings[0]);
   }

@@ -12,7 +12,7 @@
 namespace qx::payables {
 namespace {
 
-using testing::CsvRows;
+using qx::testing::CsvRows;
 
 // A payables row of 20 cells: date 05/03/67, creditor A01, number INV-9, amount 1,000.00,
 // discount 5%, VAT 7%, with the kind and any cells given.

@@ -12,24 +12,24 @@
 namespace qx::payables {
 namespace {
 
-using testing::Bytes;
+using qx::testing::Bytes;
 using testing::CompanyPayablesInfo;
-using testing::ReadBytes;
-using testing::WriteBytes;
+using qx::testing::ReadFileBytes;
+using qx::testing::WriteFileBytes;
 
 class PayablesFilesTest : public ::testing::Test {
  protected:
-  testing::CompanyDirectory directory_;
+  qx::testing::ScratchDirectory directory_{qx::testing::ScratchDirectory::Enter::kYes};
   common::ScriptedUserInterface ui_;
   common::ScopedUserInterface scoped_ui_{&ui_};
-  testing::SingleStationEngine engine_;
+  qx::testing::SingleStationEngine engine_;
 };
 
 TEST_F(PayablesFilesTest, EmptyInformationFileGetsThePayablesDefaults) {
-  WriteBytes(kPayablesInfoFile, {});
+  WriteFileBytes(kPayablesInfoFile, {});
   Payables().Open();
   Payables().Close();
-  const Bytes info = ReadBytes(kPayablesInfoFile);
+  const Bytes info = ReadFileBytes(kPayablesInfoFile);
   ASSERT_EQ(info.size(), info::kLength);
   Bytes expected(info::kLength, 0);
   for (size_t offset : {482, 483, 906}) expected[offset] = 1;
@@ -45,10 +45,10 @@ TEST_F(PayablesFilesTest, EarlierLayoutFieldsMoveIntoPlaceAtOpen) {
   info[904] = 10;  // a 16-bit rate
   info[909] = 4;
   info[943] = 0;
-  WriteBytes(kPayablesInfoFile, info);
-  WriteBytes(kPayablesTypeFile, Bytes(52, 'T'));  // a type list: the other account stays
+  WriteFileBytes(kPayablesInfoFile, info);
+  WriteFileBytes(kPayablesTypeFile, Bytes(52, 'T'));  // a type list: the other account stays
   Payables().Open();
-  const Bytes written = ReadBytes(kPayablesInfoFile);
+  const Bytes written = ReadFileBytes(kPayablesInfoFile);
   EXPECT_EQ(info::kVatRate.Load(written), 10.0L);
   EXPECT_EQ(written[943], 4);
   EXPECT_EQ(info::kOtherCreditorsAccount.Load(written), "2110");

@@ -62,13 +62,6 @@ TEST(PayablesTransactionKeyTest, PaidPurchaseIsClosedAndKeysAreCutToTheirLength)
   EXPECT_EQ(PayablesTransactionKey(t, 2).size(), 47u);
 }
 
-TEST(TransactionVatTextTest, OverrideWinsOverTheText) {
-  PayablesTransaction t = SampleTransaction();
-  EXPECT_EQ(TransactionVatText(t), "7%");
-  transaction::kVatOverride.Store(t, 66.5L);
-  EXPECT_EQ(TransactionVatText(t), "66.50");
-}
-
 PayablesPayment SamplePayment() {
   PayablesPayment q{};
   payment::kChequeFlag.Store(q, "1");

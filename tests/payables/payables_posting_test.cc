@@ -19,14 +19,14 @@ namespace {
 
 using subledger::account_record::PeriodAmount;
 using testing::AddCreditor;
-using testing::Bytes;
-using testing::Cells;
+using qx::testing::Bytes;
+using qx::testing::Cells;
 using testing::CleanPayablesRow;
 using testing::Creditor;
-using testing::CsvRows;
-using testing::FindRecord;
+using qx::testing::CsvRows;
+using qx::testing::FindRecord;
 using testing::PeriodAmountOf;
-using testing::RecordCount;
+using qx::testing::RecordCount;
 
 class PayablesPostingTest : public testing::PayablesCompanyTest {
  protected:
@@ -142,40 +142,6 @@ TEST_F(PayablesPostingTest, TotalsAddUpAndTheLatestDateOnlyMovesForward) {
   EXPECT_EQ(PeriodAmountOf(creditor, 12, PeriodAmount::kOwed), 0);
   // Bytes outside the latest date and the period amounts stay as they were.
   EXPECT_EQ(common::ShortStringField({4, 10}).Load(creditor), "A01");
-}
-
-TEST_F(PayablesPostingTest, DocumentAlreadyOnFileIsSkippedAndNamed) {
-  PostAll({CleanPayablesRow("C", "INV-1")});
-  const Bytes before = Creditor("A01");
-  const subledger::PostingReport report =
-      PostAll({CleanPayablesRow("A", "INV-2"), CleanPayablesRow("C", "INV-1"),
-               CleanPayablesRow("A", "INV-3")});
-  EXPECT_EQ(report.skipped_rows, std::vector<int>{2});
-  EXPECT_EQ(report.failed_row, 0);
-  EXPECT_EQ(RecordCount(Payables().Table(kTransactions)), 3);
-  EXPECT_EQ(RecordCount(Payables().Table(kPayments)), 1);
-  EXPECT_EQ(PeriodAmountOf(Creditor("A01"), 13, PeriodAmount::kNet),
-            PeriodAmountOf(before, 13, PeriodAmount::kNet) + 1900.0L);
-  EXPECT_EQ(subledger::SkippedRowsMessage(report.skipped_rows),
-            common::Tis("ไม่ได้นำเข้ารายการต่อไปนี้ เนื่องจากเลขที่ใบกำกับซ้ำกัน: #2"));
-  const PayablesTransaction again =
-      BuildPayablesTransaction(CsvRows({CleanPayablesRow("C", "INV-1")}), 1);
-  EXPECT_EQ(PostPayablesTransaction(again), subledger::PostOutcome::kSkipped);
-  EXPECT_FALSE(datafiles::DataOk);
-}
-
-TEST_F(PayablesPostingTest, DocumentThatCannotBeAddedGetsNoPaymentNorTotalsAndStops) {
-  // "INV-1 " differs from "INV-1" in key 3 but not in key 1, where the number is padded: the add
-  // fails on key 1 and leaves no trace.
-  const subledger::PostingReport report =
-      PostAll({CleanPayablesRow("C", "INV-1"), CleanPayablesRow("C", "INV-1 "),
-               CleanPayablesRow("C", "INV-2")});
-  EXPECT_EQ(report.failed_row, 2);
-  EXPECT_TRUE(report.skipped_rows.empty());
-  EXPECT_EQ(RecordCount(Payables().Table(kTransactions)), 1);
-  EXPECT_EQ(RecordCount(Payables().Table(kPayments)), 1);
-  EXPECT_EQ(PeriodAmountOf(Creditor("A01"), 13, PeriodAmount::kNet), 950.0L);
-  EXPECT_NE(subledger::RowNotAddedMessage(report.failed_row).find("#2"), std::string::npos);
 }
 
 TEST_F(PayablesPostingTest, BadNumberCellStopsThePostingAtItsRow) {

@@ -15,11 +15,11 @@
 namespace qx::payables {
 namespace {
 
-using testing::AddWithKeys;
-using testing::Bytes;
-using testing::Cells;
+using qx::testing::AddWithKeys;
+using qx::testing::Bytes;
+using qx::testing::Cells;
 using testing::CleanPayablesRow;
-using testing::CsvRows;
+using qx::testing::CsvRows;
 
 const std::string kPeriod = common::Tis("[วันที่บันทึกไม่ถูกต้องหรือไม่อยู่ในงวดบัญชี]");
 const std::string kKind = common::Tis("[รหัสรายการไม่ถูกต้อง (");
@@ -192,7 +192,7 @@ TEST_F(PayablesValidationTest, FailingRowsWriteTheirLogLines) {
   for (int r = 1; r < grid.RowCount(); ++r) subledger::ValidateRow(validation, r, log);
   log.Close();
   EXPECT_TRUE(log.ErrorFlag());
-  const testing::Bytes bytes = testing::ReadBytes(csv::kPayablesLogName);
+  const qx::testing::Bytes bytes = qx::testing::ReadFileBytes(csv::kPayablesLogName);
   const std::string expected = "#2|20/04/66||Z99| -> " + kKind + ")]" + kCreditor + "Z99)]\r\n" +
                                "#3|||| -> " + kPeriod + kKind + ")]" + kCreditor + ")]" + kAccount +
                                ")]\r\n";

@@ -14,8 +14,8 @@
 namespace qx::receivables {
 namespace {
 
-using payables::testing::Cells;
-using payables::testing::CsvRows;
+using qx::testing::Cells;
+using qx::testing::CsvRows;
 using testing::CleanReceivablesRow;
 
 TEST(CardExpiryKeyTest, GregorianYearsBecomeBuddhistKeys) {

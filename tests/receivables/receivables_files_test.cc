@@ -11,24 +11,24 @@
 namespace qx::receivables {
 namespace {
 
-using testing::Bytes;
+using qx::testing::Bytes;
 using testing::CompanyReceivablesInfo;
-using testing::ReadBytes;
-using testing::WriteBytes;
+using qx::testing::ReadFileBytes;
+using qx::testing::WriteFileBytes;
 
 class ReceivablesFilesTest : public ::testing::Test {
  protected:
-  payables::testing::CompanyDirectory directory_;
+  qx::testing::ScratchDirectory directory_{qx::testing::ScratchDirectory::Enter::kYes};
   common::ScriptedUserInterface ui_;
   common::ScopedUserInterface scoped_ui_{&ui_};
-  payables::testing::SingleStationEngine engine_;
+  qx::testing::SingleStationEngine engine_;
 };
 
 TEST_F(ReceivablesFilesTest, EmptyInformationFileGetsTheReceivablesDefaults) {
-  WriteBytes(kReceivablesInfoFile, {});
+  WriteFileBytes(kReceivablesInfoFile, {});
   Receivables().Open();
   Receivables().Close();
-  const Bytes info = ReadBytes(kReceivablesInfoFile);
+  const Bytes info = ReadFileBytes(kReceivablesInfoFile);
   ASSERT_EQ(info.size(), info::kLength);
   Bytes expected(info::kLength, 0);
   for (size_t offset : {482, 483, 905}) expected[offset] = 1;
@@ -43,9 +43,9 @@ TEST_F(ReceivablesFilesTest, EarlierLayoutFieldsMoveIntoPlaceAtOpen) {
   info::kVatRate.Store(info, 0);
   info::kEarlierVatRate.Store(info, 10);
   info[928] = 3;
-  WriteBytes(kReceivablesInfoFile, info);
+  WriteFileBytes(kReceivablesInfoFile, info);
   Receivables().Open();
-  const Bytes written = ReadBytes(kReceivablesInfoFile);
+  const Bytes written = ReadFileBytes(kReceivablesInfoFile);
   EXPECT_EQ(info::kVatRate.Load(written), 10.0L);
   EXPECT_EQ(written[931], 3);
   EXPECT_EQ(info::kVatRate.Load(Receivables().Info()), 10.0L);

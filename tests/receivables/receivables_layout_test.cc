@@ -47,7 +47,7 @@ TEST(ReceivablesTransactionKeyTest, PaidSaleIsClosedAndKeysAreCutToTheirLength) 
   EXPECT_EQ(ReceivablesTransactionKey(t, 2).size(), 47u);
   EXPECT_EQ(ReceivablesTransactionKey(t, 5).size(), 46u);
   transaction::kVatOverride.Store(t, 16.50L);  // the override replaces the 7% text
-  EXPECT_EQ(TransactionVatText(t), "16.50");
+  EXPECT_EQ(subledger::DocumentVatText(kDocument.fields, t), "16.50");
   EXPECT_EQ(ReceivablesTransactionKey(t, 6).front(), '1');
 }
 

@@ -14,16 +14,16 @@
 namespace qx::receivables {
 namespace {
 
-using payables::testing::Cells;
-using payables::testing::CsvRows;
+using qx::testing::Cells;
+using qx::testing::CsvRows;
 using subledger::account_record::PeriodAmount;
 using subledger::account_record::PeriodField;
 using testing::AddCustomer;
-using testing::Bytes;
+using qx::testing::Bytes;
 using testing::CleanReceivablesRow;
 using testing::Customer;
-using testing::FindRecord;
-using testing::RecordCount;
+using qx::testing::FindRecord;
+using qx::testing::RecordCount;
 
 long double Amount(const Bytes& customer, int period, PeriodAmount amount) {
   return PeriodField(period, amount).Load(customer);
@@ -111,34 +111,6 @@ TEST_F(ReceivablesPostingTest, LatestDateMovesOnlyForward) {
   EXPECT_EQ(subledger::account_record::kLatestActivity.Load(record), "671115");
   EXPECT_EQ(Amount(record, 13, PeriodAmount::kOwed), 1016.50L);
   EXPECT_EQ(Amount(record, 14, PeriodAmount::kOwed), 1016.50L);
-}
-
-TEST_F(ReceivablesPostingTest, DocumentAlreadyOnFileIsSkippedAndNamed) {
-  PostAll({CleanReceivablesRow("C", "INV-1")});
-  const PostingReport report =
-      PostAll({CleanReceivablesRow("I", "INV-2"), CleanReceivablesRow("C", "INV-1")});
-  EXPECT_EQ(report.skipped_rows, std::vector<int>{2});
-  EXPECT_EQ(report.failed_row, 0);
-  EXPECT_EQ(RecordCount(Receivables().Table(kTransactions)), 2);
-  EXPECT_EQ(RecordCount(Receivables().Table(kReceipts)), 1);
-  EXPECT_EQ(Amount(Customer("C001"), 13, PeriodAmount::kNet), 1900.0L);
-}
-
-TEST_F(ReceivablesPostingTest, DocumentThatCannotBeAddedGetsNoReceiptNorTotalsAndStops) {
-  // A stored document of another number whose key 1 (date and number) is that of INV-5: the add
-  // of INV-5 fails on key 1 and leaves no trace.
-  testing::AddWithKeys(Receivables().Table(kTransactions), Bytes(transaction::kLength, 0),
-                       {"671015INV-5", "k2", "OTHER", "", "k5", "k6"});
-  const PostingReport report =
-      PostAll({CleanReceivablesRow("H", "INV-4"), CleanReceivablesRow("H", "INV-5"),
-               CleanReceivablesRow("H", "INV-6")});
-  EXPECT_EQ(report.failed_row, 2);
-  EXPECT_EQ(RecordCount(Receivables().Table(kTransactions)), 2);
-  EXPECT_EQ(RecordCount(Receivables().Table(kReceipts)), 1);
-  const Bytes record = Customer("C001");
-  EXPECT_EQ(Amount(record, 13, PeriodAmount::kNet), 950.0L);
-  EXPECT_EQ(Amount(record, 13, PeriodAmount::kSettled), 1016.50L);
-  EXPECT_TRUE(Document("INV-6").empty());
 }
 
 }  // namespace

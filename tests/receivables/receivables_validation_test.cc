@@ -15,10 +15,10 @@
 namespace qx::receivables {
 namespace {
 
-using payables::testing::Cells;
-using payables::testing::CsvRows;
-using testing::AddWithKeys;
-using testing::Bytes;
+using qx::testing::Cells;
+using qx::testing::CsvRows;
+using qx::testing::AddWithKeys;
+using qx::testing::Bytes;
 using testing::CleanReceivablesRow;
 
 const std::string kPeriod = common::Tis("[วันที่บันทึกไม่ถูกต้องหรือไม่อยู่ในงวดบัญชี]");
@@ -154,7 +154,7 @@ TEST_F(ReceivablesValidationTest, FailingRowWritesItsLogLine) {
   csv::ImportLog log(directory_.path() + "/", csv::kReceivablesLogName);
   for (int r = 1; r < grid.RowCount(); ++r) subledger::ValidateRow(validation, r, log);
   log.Close();
-  const Bytes bytes = testing::ReadBytes(csv::kReceivablesLogName);
+  const Bytes bytes = qx::testing::ReadFileBytes(csv::kReceivablesLogName);
   EXPECT_EQ(std::string(bytes.begin(), bytes.end()),
             "#7|15/10/67|H|INV-9| -> " + kChequeData + "\r\n");
 }

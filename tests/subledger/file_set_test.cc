@@ -28,10 +28,10 @@
 namespace qx::subledger {
 namespace {
 
-using payables::testing::Bytes;
-using payables::testing::NumberedRecords;
-using payables::testing::ReadBytes;
-using payables::testing::WriteBytes;
+using qx::testing::Bytes;
+using qx::testing::NumberedRecords;
+using qx::testing::ReadFileBytes;
+using qx::testing::WriteFileBytes;
 
 constexpr common::ShortStringField kTypeName{0, 30};
 constexpr common::ShortStringField kTypeAccount{31, 10};
@@ -90,56 +90,56 @@ class FileSetTest : public ::testing::TestWithParam<const Kind*> {
   const Kind& kind() const { return *GetParam(); }
   FileSet& files() const { return kind().files(); }
 
-  void WriteCompanyInfo() { WriteBytes(kind().info_file, kind().company_info()); }
+  void WriteCompanyInfo() { WriteFileBytes(kind().info_file, kind().company_info()); }
 
   void OpenAndClose() {
     files().Open();
     files().Close();
   }
 
-  payables::testing::CompanyDirectory directory_;
+  qx::testing::ScratchDirectory directory_{qx::testing::ScratchDirectory::Enter::kYes};
   common::ScriptedUserInterface ui_;
   common::ScopedUserInterface scoped_ui_{&ui_};
-  payables::testing::SingleStationEngine engine_;
+  qx::testing::SingleStationEngine engine_;
 };
 
 TEST_P(FileSetTest, EmptyFilesGetTheirDefaultsAndEveryTableIsMade) {
-  WriteBytes(kind().info_file, {});
+  WriteFileBytes(kind().info_file, {});
   OpenAndClose();
   Bytes expected = files().descriptor().default_info();
   kind().last_use_date_field.Store(expected, common::TodayText());
-  EXPECT_EQ(ReadBytes(kind().info_file), expected);
-  const Bytes types = ReadBytes(kind().type_file);
+  EXPECT_EQ(ReadFileBytes(kind().info_file), expected);
+  const Bytes types = ReadFileBytes(kind().type_file);
   ASSERT_EQ(types.size(), 60 * kTypeRecordLength);
   EXPECT_EQ(kTypeName.Load(RecordOf(types, kTypeRecordLength, 0)),
             common::Tis(kind().trade_type_name));
   EXPECT_EQ(kTypeName.Load(RecordOf(types, kTypeRecordLength, 1)),
             common::Tis(kind().other_type_name));
   EXPECT_EQ(RecordOf(types, kTypeRecordLength, 2), Bytes(kTypeRecordLength, 0));
-  EXPECT_TRUE(ReadBytes(kind().buffer_file).empty());
-  EXPECT_EQ(ReadBytes("GLBOOK.DAT").size(), 30u * 270u);
+  EXPECT_TRUE(ReadFileBytes(kind().buffer_file).empty());
+  EXPECT_EQ(ReadFileBytes("GLBOOK.DAT").size(), 30u * 270u);
   for (const char* table : kind().tables) EXPECT_TRUE(TableExists(table)) << table;
 }
 
 TEST_P(FileSetTest, EmptyTypeListTakesTheAccountsAndTheSettingsLoseTheOtherOne) {
   WriteCompanyInfo();
   files().Open();
-  const Bytes types = ReadBytes(kind().type_file);
+  const Bytes types = ReadFileBytes(kind().type_file);
   ASSERT_EQ(types.size(), 60 * kTypeRecordLength);
   EXPECT_EQ(kTypeAccount.Load(RecordOf(types, kTypeRecordLength, 0)), kind().trade_account);
   EXPECT_EQ(kTypeAccount.Load(RecordOf(types, kTypeRecordLength, 1)), kind().other_account);
   Bytes expected_info = kind().company_info();
   kind().other_account_field.Store(expected_info, "");
-  EXPECT_EQ(ReadBytes(kind().info_file), expected_info);
+  EXPECT_EQ(ReadFileBytes(kind().info_file), expected_info);
   files().Close();
 }
 
 TEST_P(FileSetTest, TypeListThatIsNotEmptyIsLeftAsItIs) {
   WriteCompanyInfo();
-  WriteBytes(kind().type_file, Bytes(kTypeRecordLength, 'T'));
+  WriteFileBytes(kind().type_file, Bytes(kTypeRecordLength, 'T'));
   OpenAndClose();
-  EXPECT_EQ(ReadBytes(kind().type_file), Bytes(kTypeRecordLength, 'T'));
-  EXPECT_EQ(kind().other_account_field.Load(ReadBytes(kind().info_file)), kind().other_account);
+  EXPECT_EQ(ReadFileBytes(kind().type_file), Bytes(kTypeRecordLength, 'T'));
+  EXPECT_EQ(kind().other_account_field.Load(ReadFileBytes(kind().info_file)), kind().other_account);
 }
 
 TEST_P(FileSetTest, RecordsBeyondTheSlotsAreKept) {
@@ -147,50 +147,50 @@ TEST_P(FileSetTest, RecordsBeyondTheSlotsAreKept) {
   // 62 types whose first two are empty: the defaults go into 1 and 2, the rest stay.
   Bytes types = NumberedRecords(62, kTypeRecordLength);
   std::fill(types.begin(), types.begin() + 2 * kTypeRecordLength, 0);
-  WriteBytes(kind().type_file, types);
+  WriteFileBytes(kind().type_file, types);
   const Bytes buffer = NumberedRecords(12, kind().buffer_record_length);
-  WriteBytes(kind().buffer_file, buffer);
+  WriteFileBytes(kind().buffer_file, buffer);
   OpenAndClose();
-  const Bytes written = ReadBytes(kind().type_file);
+  const Bytes written = ReadFileBytes(kind().type_file);
   ASSERT_EQ(written.size(), types.size());
   EXPECT_EQ(kTypeAccount.Load(RecordOf(written, kTypeRecordLength, 0)), kind().trade_account);
   EXPECT_TRUE(std::equal(written.begin() + 2 * kTypeRecordLength, written.end(),
                          types.begin() + 2 * kTypeRecordLength));
-  EXPECT_EQ(ReadBytes(kind().buffer_file), buffer);
+  EXPECT_EQ(ReadFileBytes(kind().buffer_file), buffer);
 }
 
 TEST_P(FileSetTest, BufferKeepsItsRecordsAndTheLastUseDateIsToday) {
   Bytes info = kind().company_info();
   kind().last_use_date_field.Store(info, "01/01/60");
-  WriteBytes(kind().info_file, info);
+  WriteFileBytes(kind().info_file, info);
   const Bytes buffer = NumberedRecords(3, kind().buffer_record_length);
-  WriteBytes(kind().buffer_file, buffer);
+  WriteFileBytes(kind().buffer_file, buffer);
   OpenAndClose();
-  EXPECT_EQ(ReadBytes(kind().buffer_file), buffer);
-  EXPECT_EQ(kind().last_use_date_field.Load(ReadBytes(kind().info_file)), common::TodayText());
+  EXPECT_EQ(ReadFileBytes(kind().buffer_file), buffer);
+  EXPECT_EQ(kind().last_use_date_field.Load(ReadFileBytes(kind().info_file)), common::TodayText());
 }
 
 TEST_P(FileSetTest, DamagedBufferStopsTheOpenAndIsLeftAlone) {
   WriteCompanyInfo();
   const Bytes damaged(kind().buffer_record_length + 7, 'x');
-  WriteBytes(kind().buffer_file, damaged);
+  WriteFileBytes(kind().buffer_file, damaged);
   EXPECT_THROW(files().Open(), datafiles::FlatFileError);
   files().Close();
-  EXPECT_EQ(ReadBytes(kind().buffer_file), damaged);
+  EXPECT_EQ(ReadFileBytes(kind().buffer_file), damaged);
 }
 
 // The order of opening is the kind's own: whether the type list is made before the buffer
 // fails, and whether a table waits for the ledger (here a ledger book file of a broken length).
 TEST_P(FileSetTest, FilesAreOpenedInTheKindsOrder) {
   WriteCompanyInfo();
-  WriteBytes(kind().buffer_file, Bytes(kind().buffer_record_length + 1, 'x'));
+  WriteFileBytes(kind().buffer_file, Bytes(kind().buffer_record_length + 1, 'x'));
   EXPECT_THROW(files().Open(), datafiles::FlatFileError);
   files().ForgetFlatFiles();
   files().Close();
   EXPECT_EQ(std::filesystem::exists(kind().type_file), kind().types_before_buffer);
 
-  WriteBytes(kind().buffer_file, {});
-  WriteBytes("GLBOOK.DAT", Bytes(271, 1));
+  WriteFileBytes(kind().buffer_file, {});
+  WriteFileBytes("GLBOOK.DAT", Bytes(271, 1));
   EXPECT_THROW(files().Open(), datafiles::FlatFileError);
   files().ForgetFlatFiles();
   files().Close();
@@ -206,26 +206,26 @@ TEST_P(FileSetTest, FilesAreOpenedInTheKindsOrder) {
 TEST_P(FileSetTest, ForgottenFlatFilesAreNotWrittenBack) {
   Bytes info = kind().company_info();
   kind().last_use_date_field.Store(info, "01/01/60");
-  WriteBytes(kind().info_file, info);
-  WriteBytes(kind().type_file, Bytes(kTypeRecordLength, 'T'));
+  WriteFileBytes(kind().info_file, info);
+  WriteFileBytes(kind().type_file, Bytes(kTypeRecordLength, 'T'));
   const Bytes buffer = NumberedRecords(2, kind().buffer_record_length);
-  WriteBytes(kind().buffer_file, buffer);
+  WriteFileBytes(kind().buffer_file, buffer);
   files().Open();  // GLBOOK.DAT is made empty; a close would write its 30 slots
-  WriteBytes(kind().buffer_file, {});
+  WriteFileBytes(kind().buffer_file, {});
   files().ForgetFlatFiles();
   files().Close();
-  EXPECT_EQ(ReadBytes(kind().info_file), info);
-  EXPECT_TRUE(ReadBytes(kind().buffer_file).empty());
-  EXPECT_TRUE(ReadBytes("GLBOOK.DAT").empty());
+  EXPECT_EQ(ReadFileBytes(kind().info_file), info);
+  EXPECT_TRUE(ReadFileBytes(kind().buffer_file).empty());
+  EXPECT_TRUE(ReadFileBytes("GLBOOK.DAT").empty());
 }
 
 TEST_P(FileSetTest, HeldInformationFileAtCloseIsNamedAndTheRestStillCloses) {
   WriteCompanyInfo();
   const Bytes buffer = NumberedRecords(2, kind().buffer_record_length);
-  WriteBytes(kind().buffer_file, buffer);
+  WriteFileBytes(kind().buffer_file, buffer);
   files().Open();
-  const Bytes info_after_open = ReadBytes(kind().info_file);
-  WriteBytes(kind().buffer_file, {});
+  const Bytes info_after_open = ReadFileBytes(kind().info_file);
+  WriteFileBytes(kind().buffer_file, {});
   qx::testing::ScopedHeldFilePatience patience(std::chrono::milliseconds(200));
   const platform::Handle holder =
       platform::CreateFile(kind().info_file, platform::Access::kRead,
@@ -238,11 +238,11 @@ TEST_P(FileSetTest, HeldInformationFileAtCloseIsNamedAndTheRestStillCloses) {
     EXPECT_NE(std::string(error.what()).find(kind().info_file), std::string::npos);
   }
   platform::CloseHandle(holder);
-  EXPECT_EQ(ReadBytes(kind().buffer_file), buffer);
+  EXPECT_EQ(ReadFileBytes(kind().buffer_file), buffer);
   for (size_t i = 0; i < kind().tables.size() - 1; ++i) {
     EXPECT_EQ(files().Table(i), nullptr) << kind().tables[i];
   }
-  EXPECT_EQ(ReadBytes(kind().info_file), info_after_open);
+  EXPECT_EQ(ReadFileBytes(kind().info_file), info_after_open);
 }
 
 TEST_P(FileSetTest, EngineThatCannotStartEndsTheProgram) {

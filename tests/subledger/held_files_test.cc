@@ -14,7 +14,7 @@ namespace qx::subledger {
 namespace {
 
 using namespace std::chrono_literals;
-using payables::testing::Bytes;
+using qx::testing::Bytes;
 
 // Holds a file open without sharing, as another program rewriting it does.
 class Holder {
@@ -35,9 +35,9 @@ class Holder {
 };
 
 TEST(HeldFilesTest, GivesUpNamingTheFileWhenTheHolderStays) {
-  payables::testing::CompanyDirectory directory;
+  qx::testing::ScratchDirectory directory{qx::testing::ScratchDirectory::Enter::kYes};
   qx::testing::ScopedHeldFilePatience patience(200ms);
-  payables::testing::WriteBytes("ARINFO.DAT", Bytes(4, 1));
+  qx::testing::WriteFileBytes("ARINFO.DAT", Bytes(4, 1));
   Holder holder("ARINFO.DAT");
   ASSERT_TRUE(holder.holding());
   try {
@@ -49,13 +49,13 @@ TEST(HeldFilesTest, GivesUpNamingTheFileWhenTheHolderStays) {
   }
   EXPECT_THROW(subledger::ReadHeldFlatFile("ARINFO.DAT", 4), datafiles::FlatFileError);
   holder.Release();
-  EXPECT_EQ(payables::testing::ReadBytes("ARINFO.DAT"), Bytes(4, 1));
+  EXPECT_EQ(qx::testing::ReadFileBytes("ARINFO.DAT"), Bytes(4, 1));
 }
 
 TEST(HeldFilesTest, WaitsForAHolderThatLetsGo) {
-  payables::testing::CompanyDirectory directory;
+  qx::testing::ScratchDirectory directory{qx::testing::ScratchDirectory::Enter::kYes};
   qx::testing::ScopedHeldFilePatience patience(3000ms);
-  payables::testing::WriteBytes("ARINFO.DAT", Bytes(4, 1));
+  qx::testing::WriteFileBytes("ARINFO.DAT", Bytes(4, 1));
   Holder holder("ARINFO.DAT");
   std::thread release([&holder] {
     std::this_thread::sleep_for(250ms);
@@ -63,12 +63,12 @@ TEST(HeldFilesTest, WaitsForAHolderThatLetsGo) {
   });
   subledger::WriteHeldFlatFile("ARINFO.DAT", 4, {Bytes(4, 2)});
   release.join();
-  EXPECT_EQ(payables::testing::ReadBytes("ARINFO.DAT"), Bytes(4, 2));
+  EXPECT_EQ(qx::testing::ReadFileBytes("ARINFO.DAT"), Bytes(4, 2));
   EXPECT_EQ(subledger::ReadHeldFlatFile("ARINFO.DAT", 4).records.size(), 1u);
 }
 
 TEST(HeldFilesTest, OtherFailuresAreReportedAsTheyAre) {
-  payables::testing::CompanyDirectory directory;
+  qx::testing::ScratchDirectory directory{qx::testing::ScratchDirectory::Enter::kYes};
   try {
     subledger::WriteHeldFlatFile("missing/ARINFO.DAT", 4, {Bytes(4, 2)});
     FAIL() << "a file in a missing directory was written";

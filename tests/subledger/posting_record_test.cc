@@ -3,9 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
+#include "support/files.h"
 #include "support/scratch_directory.h"
 
 namespace qx::subledger {
@@ -16,15 +15,8 @@ using Bytes = std::vector<uint8_t>;
 constexpr uint64_t kSize = 1234;
 constexpr uint64_t kHash = 0xABCDEF;
 
-Bytes ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void WriteFile(const std::string& path, const Bytes& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
+using qx::testing::ReadFileBytes;
+using qx::testing::WriteFileBytes;
 
 class PostingRecordTest : public ::testing::Test {
  protected:
@@ -70,7 +62,7 @@ TEST_F(PostingRecordTest, ResumingPassesOverTheStepsThatTookEffect) {
 
 TEST_F(PostingRecordTest, ARecordThatCannotBeTrustedIsIgnored) {
   Interrupt(Bytes(100, 7));
-  const Bytes whole = ReadFile(path_);
+  const Bytes whole = ReadFileBytes(path_);
   const struct {
     const char* what;
     Bytes bytes;
@@ -95,14 +87,14 @@ TEST_F(PostingRecordTest, ARecordThatCannotBeTrustedIsIgnored) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    WriteFile(path_, c.bytes);
+    WriteFileBytes(path_, c.bytes);
     PostingRecord record(path_, c.size, kHash);
     std::string why;
     EXPECT_FALSE(record.Load(&why));
     EXPECT_NE(why.find(c.why), std::string::npos) << why;
   }
   // The last entry cut short by the crash: that step had not begun.
-  WriteFile(path_, Bytes(whole.begin(), whole.end() - 3));
+  WriteFileBytes(path_, Bytes(whole.begin(), whole.end() - 3));
   PostingRecord record(path_, kSize, kHash);
   std::string why;
   ASSERT_TRUE(record.Load(&why)) << why;

@@ -1,11 +1,14 @@
-// The mechanics both subledger imports share: the duplicate count between rows, the number
-// cells read ahead of posting, and the posting report.
+// The mechanics both subledger imports share: the row kinds of a document, the duplicate count
+// between rows, the number cells read ahead of posting, and the posting report.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "common/cp874.h"
+#include "payables/payables_layout.h"
+#include "receivables/receivables_layout.h"
+#include "subledger/document.h"
 #include "subledger/number_cells.h"
 #include "subledger/posting_report.h"
 #include "subledger/row_keys.h"
@@ -14,7 +17,71 @@
 namespace qx::subledger {
 namespace {
 
-using payables::testing::CsvRows;
+using qx::testing::CsvRows;
+
+// A kind cell of either kind: whether it is a row kind, and the document kind it stores.
+TEST(RowKindTest, OnlyAWholeKnownLetterIsARowKindAndAnyOtherCellStoresOnCredit) {
+  struct Case {
+    const char* name;
+    const DocumentDescriptor& document;
+    std::string cell;
+    bool is_row_kind;
+    uint8_t stored;
+  };
+  const DocumentDescriptor& ap = payables::kDocument;
+  const DocumentDescriptor& ar = receivables::kDocument;
+  const Case cases[] = {
+      {"payables on credit", ap, "A", true, payables::kOnCredit},
+      {"payables cash", ap, "C", true, payables::kCash},
+      {"payables cheque", ap, "H", true, payables::kCheque},
+      {"payables other", ap, "X", true, payables::kOther},
+      {"payables card letter", ap, "T", false, payables::kOnCredit},
+      {"receivables invoice", ar, "I", true, receivables::kInvoice},
+      {"receivables card", ar, "T", true, receivables::kCreditCard},
+      {"receivables other", ar, "X", true, receivables::kOther},
+      {"receivables payables letter", ar, "A", false, receivables::kInvoice},
+      {"empty cell", ap, "", false, payables::kOnCredit},
+      {"lower case", ar, "c", false, receivables::kInvoice},
+      {"two letters store by the first", ap, "HX", false, payables::kCheque},
+      {"letter and space", ar, "C ", false, receivables::kCash},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(IsRowKind(c.document, c.cell), c.is_row_kind) << c.name;
+    EXPECT_EQ(StoredKindOf(c.document, c.cell), c.stored) << c.name;
+  }
+}
+
+// The VAT text, the amount due and the open flag of a document of either kind: an override
+// other than 0 replaces the VAT text; settled equal to the amount due closes the document.
+TEST(DocumentTest, VatOverrideAndAmountDueOfEitherKind) {
+  struct Case {
+    const char* name;
+    const DocumentDescriptor& document;
+    size_t length;
+  };
+  const Case cases[] = {
+      {"payables", payables::kDocument, payables::transaction::kLength},
+      {"receivables", receivables::kDocument, receivables::transaction::kLength},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const DocumentFields& f = c.document.fields;
+    std::vector<uint8_t> t(c.length, 0);
+    f.net_amount.Store(t, 950);
+    f.vat_text.Store(t, "7%");
+    EXPECT_EQ(DocumentVatText(f, t), "7%");
+    EXPECT_EQ(DocumentDue(f, t), 1016.50L);
+    EXPECT_EQ(OpenFlag(f, t), "1");
+    f.settled_amount.Store(t, 1016.50L);
+    EXPECT_EQ(OpenFlag(f, t), "0");
+    f.vat_override.Store(t, 66.5L);
+    EXPECT_EQ(DocumentVatText(f, t), "66.50");
+    EXPECT_EQ(DocumentDue(f, t), 1016.50L);
+    f.vat_override.Store(t, 70);
+    EXPECT_EQ(DocumentDue(f, t), 1020.0L);
+    EXPECT_EQ(OpenFlag(f, t), "1");
+  }
+}
 
 TEST(RowKeyCountsTest, OnlyKeysOfTwoOrMoreRowsAreShared) {
   const std::vector<std::string> keys = {"", "A", "B", "A", "C", "", ""};

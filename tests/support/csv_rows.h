@@ -7,7 +7,7 @@
 
 #include "csv/import_grid.h"
 
-namespace qx::payables::testing {
+namespace qx::testing {
 
 using Cells = std::vector<std::string>;
 
@@ -31,6 +31,6 @@ inline csv::ImportGrid CsvRows(const std::vector<Cells>& rows) {
   return grid;
 }
 
-}  // namespace qx::payables::testing
+}  // namespace qx::testing
 
 #endif  // QX_TESTS_SUPPORT_CSV_ROWS_H_

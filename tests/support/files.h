@@ -9,10 +9,12 @@
 
 #include <filesystem>
 #include <fstream>
+#include <cstdint>
 #include <functional>
 #include <iterator>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace qx::testing {
 
@@ -26,6 +28,19 @@ inline void WriteFile(const std::string& path, std::string_view bytes) {
 inline std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Writes `bytes` as the whole file at `path`.
+inline void WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
+  std::ofstream(path, std::ios::binary | std::ios::trunc)
+      .write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
+}
+
+// The bytes of the file at `path` as numbers; empty when it cannot be read.
+inline std::vector<uint8_t> ReadFileBytes(const std::string& path) {
+  const std::string bytes = ReadFile(path);
+  return std::vector<uint8_t>(bytes.begin(), bytes.end());
 }
 
 // Makes a directory current for the life of the object, then restores the one before.

@@ -6,8 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "app/import_run.h"
@@ -21,6 +19,8 @@
 #include "platform/directories.h"
 #include "receivables/receivables_files.h"
 #include "receivables/receivables_import.h"
+#include "support/company_fixture.h"
+#include "support/files.h"
 #include "support/scratch_directory.h"
 
 namespace qx::app::testing {
@@ -41,23 +41,10 @@ inline ImportKind OneStationPayables() { return OneStation(payables::PayablesImp
 // The receivables kind with the engine started for one station.
 inline ImportKind OneStationReceivables() { return OneStation(receivables::ReceivablesImport()); }
 
-// The bytes of the file at `path`; empty when it is missing.
-inline std::string FileBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using qx::testing::ReadFile;
+using qx::testing::WriteFile;
 
-// Writes `bytes` as the whole file at `path`.
-inline void WriteFile(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary | std::ios::trunc).write(bytes.data(), bytes.size());
-}
-
-// Number of live records of an open table.
-inline int32_t LiveRecords(isam::DataFileHandle handle) {
-  isam::FileBlockInfo info;
-  isam::GetFileBlockInfo(handle, &info);
-  return info.records_allocated - info.free_count;
-}
+using qx::testing::RecordCount;
 
 // A kind's file set opened in a company directory for looking at it, closed again (flat files
 // written back as a run does) at the end of the scope.

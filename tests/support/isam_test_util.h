@@ -1,5 +1,5 @@
-// Shared helpers of the engine's tests: a scratch directory, whole-file reads and patches, key
-// blocks, and a fixture that starts and stops the engine around each test.
+// Shared helpers of the engine's tests: a scratch directory, whole-file reads and writes (from
+// support/files.h) and patches, key blocks, and a fixture that starts and stops the engine around each test.
 #ifndef QX_TESTS_SUPPORT_ISAM_TEST_UTIL_H_
 #define QX_TESTS_SUPPORT_ISAM_TEST_UTIL_H_
 
@@ -22,6 +22,7 @@
 #include "isam/engine.h"
 #include "isam/engine_state.h"
 #include "isam/lock_registry.h"
+#include "support/files.h"
 #include "support/scratch_directory.h"
 
 namespace qx::isam::testing {
@@ -30,16 +31,8 @@ using qx::testing::ScratchDirectory;
 
 inline bool FileExists(const std::string& path) { return std::filesystem::exists(path); }
 
-inline std::vector<uint8_t> ReadWholeFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
-
-inline void WriteWholeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()),
-            static_cast<std::streamsize>(bytes.size()));
-}
+using qx::testing::ReadFileBytes;
+using qx::testing::WriteFileBytes;
 
 // Overwrites bytes of a file in place.
 inline void PatchFile(const std::string& path, int64_t offset, const std::vector<uint8_t>& bytes) {

@@ -1,27 +1,26 @@
 // A small payables company for the tests: APINFO.DAT with the year start 01/04/66 and first
 // open period 13, creditors A01 and A02, accounts 5100, 1110 and 2100, and the payables set
-// open (FileSet::Open) for the length of each test, behind a scripted user interface.
+// open (FileSet::Open) for the length of each test, behind a scripted user interface
+// (support/company_fixture.h).
 #ifndef QX_TESTS_SUPPORT_PAYABLES_COMPANY_H_
 #define QX_TESTS_SUPPORT_PAYABLES_COMPANY_H_
 
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "common/cp874.h"
 #include "common/short_string.h"
-#include "common/user_interface.h"
-#include "datafiles/data_access.h"
-#include "isam/engine.h"
-#include "ledger/ledger_files.h"
 #include "payables/payables_files.h"
 #include "payables/payables_layout.h"
 #include "subledger/account_totals.h"
 #include "support/company_fixture.h"
 
 namespace qx::payables::testing {
+
+using qx::testing::AddWithKeys;
+using qx::testing::Bytes;
+using qx::testing::FindRecord;
 
 // A PayablesInfo with the year start 01/04/66 and first open period 13.
 inline Bytes CompanyPayablesInfo() {
@@ -31,12 +30,6 @@ inline Bytes CompanyPayablesInfo() {
   info::kTradeCreditorsAccount.Store(record, "2100");
   info::kOtherCreditorsAccount.Store(record, "2110");
   return record;
-}
-
-// Adds an account to GLFILE01 with key 1 `code`.
-inline void AddAccount(const std::string& code) {
-  const Bytes record(ledger::kAccountLength, 0);
-  AddWithKeys(ledger::Ledger().accounts, record, {code, "B" + code, "C" + code});
 }
 
 // Adds a creditor to APFILE01 with key 1 `code`; its code is kept at offset 4 as string[10].
@@ -85,49 +78,14 @@ inline std::vector<std::string> CleanPayablesRow(const std::string& kind,
   return cells;
 }
 
-// Starts the engine for one station and switches the access layer's save mode and flush off, as
-// a run does; undone when the object goes.
-class SingleStationEngine {
- public:
-  SingleStationEngine() {
-    isam::InitEngine(isam::kSingleUserMode, 500);
-    datafiles::SetSaveMode(false);
-    datafiles::SetFlushAfterUpdate(false);
-  }
-  ~SingleStationEngine() {
-    if (isam::EngineInitialised()) isam::ExitEngine();
-    datafiles::SetSaveMode(true);
-    datafiles::SetFlushAfterUpdate(true);
-  }
-  SingleStationEngine(const SingleStationEngine&) = delete;
-  SingleStationEngine& operator=(const SingleStationEngine&) = delete;
-};
+// The payables company of this file.
+inline qx::testing::FixtureCompany PayablesFixture() {
+  return {Payables(), CompanyPayablesInfo(), AddCreditor, {"A01", "A02"}, {"5100", "1110", "2100"}};
+}
 
-class PayablesCompanyTest : public ::testing::Test {
+class PayablesCompanyTest : public qx::testing::SubledgerCompanyTest {
  protected:
-  void SetUp() override {
-    WriteBytes(kPayablesInfoFile, CompanyPayablesInfo());
-    engine_ = std::make_unique<SingleStationEngine>();
-    try {
-      Payables().Open();
-    } catch (const common::ProgramEnd&) {
-      for (const auto& call : ui_.calls()) ADD_FAILURE() << common::Cp874ToUtf8(call.text);
-      throw;
-    }
-    open_ = true;
-    for (const char* code : {"A01", "A02"}) AddCreditor(code);
-    for (const char* code : {"5100", "1110", "2100"}) AddAccount(code);
-  }
-  void TearDown() override {
-    if (open_) Payables().Close();
-    engine_.reset();
-  }
-
-  CompanyDirectory directory_;
-  common::ScriptedUserInterface ui_;
-  common::ScopedUserInterface scoped_ui_{&ui_};
-  std::unique_ptr<SingleStationEngine> engine_;
-  bool open_ = false;
+  PayablesCompanyTest() : SubledgerCompanyTest(PayablesFixture()) {}
 };
 
 }  // namespace qx::payables::testing

@@ -1,34 +1,25 @@
 // A small receivables company for the tests: ARINFO.DAT with the year start 01/10/67 and first
 // open period 13, customers C001 and C002, accounts 4100, 1110 and 1130, and the receivables set
-// open for the length of each test, behind a scripted user interface.
+// open for the length of each test, behind a scripted user interface (support/company_fixture.h).
 #ifndef QX_TESTS_SUPPORT_RECEIVABLES_COMPANY_H_
 #define QX_TESTS_SUPPORT_RECEIVABLES_COMPANY_H_
 
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "common/cp874.h"
 #include "common/short_string.h"
-#include "common/user_interface.h"
-#include "ledger/ledger_files.h"
 #include "receivables/receivables_files.h"
 #include "receivables/receivables_layout.h"
 #include "subledger/account_totals.h"
 #include "support/company_fixture.h"
-#include "support/payables_company.h"
 
 namespace qx::receivables::testing {
 
-using payables::testing::AddAccount;
-using payables::testing::AddWithKeys;
-using payables::testing::Bytes;
-using payables::testing::FindRecord;
-using payables::testing::ReadBytes;
-using payables::testing::RecordCount;
-using payables::testing::WriteBytes;
+using qx::testing::AddWithKeys;
+using qx::testing::Bytes;
+using qx::testing::FindRecord;
 
 // A ReceivablesInfo with the year start 01/10/67 and first open period 13.
 inline Bytes CompanyReceivablesInfo() {
@@ -85,31 +76,15 @@ inline std::vector<std::string> CleanReceivablesRow(const std::string& kind,
   return cells;
 }
 
-class ReceivablesCompanyTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    WriteBytes(kReceivablesInfoFile, CompanyReceivablesInfo());
-    engine_ = std::make_unique<payables::testing::SingleStationEngine>();
-    try {
-      Receivables().Open();
-    } catch (const common::ProgramEnd&) {
-      for (const auto& call : ui_.calls()) ADD_FAILURE() << common::Cp874ToUtf8(call.text);
-      throw;
-    }
-    open_ = true;
-    for (const char* code : {"C001", "C002"}) AddCustomer(code);
-    for (const char* code : {"4100", "1110", "1130"}) AddAccount(code);
-  }
-  void TearDown() override {
-    if (open_) Receivables().Close();
-    engine_.reset();
-  }
+// The receivables company of this file.
+inline qx::testing::FixtureCompany ReceivablesFixture() {
+  return {Receivables(), CompanyReceivablesInfo(), AddCustomer, {"C001", "C002"},
+          {"4100", "1110", "1130"}};
+}
 
-  payables::testing::CompanyDirectory directory_;
-  common::ScriptedUserInterface ui_;
-  common::ScopedUserInterface scoped_ui_{&ui_};
-  std::unique_ptr<payables::testing::SingleStationEngine> engine_;
-  bool open_ = false;
+class ReceivablesCompanyTest : public qx::testing::SubledgerCompanyTest {
+ protected:
+  ReceivablesCompanyTest() : SubledgerCompanyTest(ReceivablesFixture()) {}
 };
 
 }  // namespace qx::receivables::testing

@@ -8,11 +8,11 @@
 #include <stdlib.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <string>
 #include <string_view>
+
+#include "support/files.h"
 
 namespace qx::testing {
 
@@ -50,16 +50,12 @@ class ScratchDirectory {
   // Writes `bytes` as the whole file `name`; returns its path.
   std::string Write(std::string_view name, std::string_view bytes) const {
     const std::string path = *this / name;
-    std::ofstream(path, std::ios::binary | std::ios::trunc)
-        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    WriteFile(path, bytes);
     return path;
   }
 
   // The bytes of the file `name`; empty when it is missing.
-  std::string Read(std::string_view name) const {
-    std::ifstream in(*this / name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
+  std::string Read(std::string_view name) const { return ReadFile(*this / name); }
 
   bool Exists(std::string_view name) const { return std::filesystem::exists(*this / name); }
 

@@ -12,7 +12,7 @@
 namespace qx::app {
 namespace {
 
-using testing::FileBytes;
+using testing::ReadFile;
 using testing::WriteFile;
 
 // The folder of the built programs of this build.
@@ -96,11 +96,11 @@ TEST_F(BatchTest, RunOutcomesExitWithTheirStatus) {
 
 TEST_F(BatchTest, DamagedTableExitsWithFour) {
   WriteFile(temp_.path() + "/company/APFILE02.DAT", std::string(64, '\xFF'));
-  const std::string info = FileBytes(temp_.path() + "/company/APINFO.DAT");
+  const std::string info = ReadFile(temp_.path() + "/company/APINFO.DAT");
 
   EXPECT_EQ(Run("qximport-batch", "--company company --ap company/samples/ap_clean.csv --yes"), 4);
   EXPECT_NE(Stderr().find("Error: "), std::string::npos);
-  EXPECT_EQ(FileBytes(temp_.path() + "/company/APINFO.DAT"), info);
+  EXPECT_EQ(ReadFile(temp_.path() + "/company/APINFO.DAT"), info);
 }
 
 }  // namespace

@@ -12,10 +12,10 @@ namespace {
 
 using testing::Keys;
 using testing::Patch32;
-using testing::ReadWholeFile;
+using testing::ReadFileBytes;
 using testing::ScratchDirectory;
 using testing::TruncateFile;
-using testing::WriteWholeFile;
+using testing::WriteFileBytes;
 
 class QxisamTest : public ::testing::Test {
  protected:
@@ -25,7 +25,7 @@ class QxisamTest : public ::testing::Test {
     const std::string line =
         std::string("'") + QX_BUILD_BIN_DIR + "/qxisam' " + arguments + " >'" + printed + "' 2>&1";
     const int status = std::system(line.c_str());
-    const std::vector<uint8_t> bytes = ReadWholeFile(printed);
+    const std::vector<uint8_t> bytes = ReadFileBytes(printed);
     if (out != nullptr) out->assign(bytes.begin(), bytes.end());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }

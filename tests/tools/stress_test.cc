@@ -10,7 +10,7 @@
 namespace qx::isam {
 namespace {
 
-using testing::ReadWholeFile;
+using testing::ReadFileBytes;
 using testing::ScratchDirectory;
 
 std::string Report(const StressResult& result) {
@@ -115,11 +115,11 @@ TEST_F(StressTest, ATableOfOtherContentsIsLeftAlone) {
   ASSERT_GT(InitEngine(kSingleUserMode, 8), 0);
   MakeFileBlock(name, 640, 1, testing::Keys({{10, false}}));
   ExitEngine();
-  const std::vector<uint8_t> before = ReadWholeFile(name + ".DAT");
+  const std::vector<uint8_t> before = ReadFileBytes(name + ".DAT");
   const StressResult result = RunStress(Options("APFILE01"));
   EXPECT_FALSE(result.started);
   EXPECT_FALSE(result.allowed);
-  EXPECT_EQ(ReadWholeFile(name + ".DAT"), before);
+  EXPECT_EQ(ReadFileBytes(name + ".DAT"), before);
   EXPECT_FALSE(EngineInitialised());
 }
 
