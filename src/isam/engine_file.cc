@@ -6,6 +6,7 @@
 
 #include "isam/engine_status.h"
 #include "isam/lock_registry.h"
+#include "isam/write_back.h"
 
 namespace qx::isam {
 namespace {
@@ -72,6 +73,16 @@ bool WriteRefused(const EngineFile& file, int64_t position, uint32_t count) {
   return true;
 }
 
+std::function<void()> g_write_ahead;
+
+// Runs the write-ahead hook before bytes of a data file reach it.
+void WriteAhead(const EngineFile& file) {
+  if (file.writes_ahead && g_write_ahead) g_write_ahead();
+}
+
+// True when the file has kept bytes.
+bool HasKept(const EngineFile& file) { return file.write_back != nullptr && !file.write_back->empty(); }
+
 bool PositionInRange(int64_t position) { return position >= 0 && position <= kMaxFileOffset; }
 
 bool Truncate(EngineFile& file) {
@@ -131,10 +142,40 @@ bool DeleteEngineFile(const std::string& name) {
   return true;
 }
 
+void SetWriteAheadHook(std::function<void()> hook) { g_write_ahead = std::move(hook); }
+
+bool WriteOutKept(EngineFile& file) {
+  if (!HasKept(file)) return true;
+  WriteAhead(file);
+  WriteBack& kept = *file.write_back;
+  for (const auto& [position, bytes] : kept.runs()) {
+    uint32_t done = 0;
+    const auto count = static_cast<uint32_t>(bytes.size());
+    const bool ok = platform::WriteAt(file.handle, position, bytes.data(), count, &done);
+    if (!CheckTransfer(ok, done, count, kErrWrite)) {
+      kept.DropBefore(position);
+      return false;
+    }
+  }
+  kept.DropBefore(kMaxFileOffset + 1);
+  return true;
+}
+
 bool ReadAt(EngineFile& file, int64_t position, uint32_t count, void* buffer) {
   if (!PositionInRange(position)) {
     SetError(kErrUndefinedAccess);
     return false;
+  }
+  if (HasKept(file)) {
+    switch (file.write_back->Read(position, count, static_cast<uint8_t*>(buffer))) {
+      case WriteBack::Cover::kAll:
+        return true;
+      case WriteBack::Cover::kSome:
+        if (!WriteOutKept(file)) return false;
+        break;
+      case WriteBack::Cover::kNone:
+        break;
+    }
   }
   uint32_t done = 0;
   const bool ok = platform::ReadAt(file.handle, position, buffer, count, &done);
@@ -142,6 +183,7 @@ bool ReadAt(EngineFile& file, int64_t position, uint32_t count, void* buffer) {
 }
 
 bool ReadHere(EngineFile& file, uint32_t count, void* buffer) {
+  if (!WriteOutKept(file)) return false;
   uint32_t done = 0;
   const bool ok = platform::ReadFile(file.handle, buffer, count, &done);
   return CheckTransfer(ok, done, count, kErrRead);
@@ -152,27 +194,38 @@ bool WriteAt(EngineFile& file, int64_t position, uint32_t count, const void* buf
     SetError(kErrUndefinedAccess);
     return false;
   }
+  const bool keep = file.write_back != nullptr && count > 0 &&
+                    position >= file.write_back->from() && position + count <= kMaxFileOffset + 1;
+  if (count > 0 && WriteRefused(file, position, count)) return false;
+  if (keep && file.write_back->Keep(position, static_cast<const uint8_t*>(buffer), count)) {
+    return file.write_back->size() <= kWriteBackLimit || WriteOutKept(file);
+  }
+  // Without memory to keep it, the write goes to the file after the kept bytes.
+  if (!WriteOutKept(file)) return false;
   if (count == 0) {
     if (platform::SetFilePointer(file.handle, position, platform::Whence::kBegin) < 0) {
       return FailHandleOperation();
     }
     return Truncate(file);
   }
-  if (WriteRefused(file, position, count)) return false;
+  WriteAhead(file);
   uint32_t done = 0;
   const bool ok = platform::WriteAt(file.handle, position, buffer, count, &done);
   return CheckTransfer(ok, done, count, kErrWrite);
 }
 
 bool WriteHere(EngineFile& file, uint32_t count, const void* buffer) {
+  if (!WriteOutKept(file)) return false;
   if (count == 0) return Truncate(file);
   if (WriteRefused(file, -1, count)) return false;
+  WriteAhead(file);
   uint32_t done = 0;
   const bool ok = platform::WriteFile(file.handle, buffer, count, &done);
   return CheckTransfer(ok, done, count, kErrWrite);
 }
 
 int64_t FileLength(EngineFile& file) {
+  if (!WriteOutKept(file)) return -1;
   const int64_t length = platform::SetFilePointer(file.handle, 0, platform::Whence::kEnd);
   if (length < 0) {
     FailHandleOperation();

@@ -24,14 +24,25 @@
 
 namespace qx::isam {
 
+class WriteBack;
+
 // The largest file offset the engine uses.
 inline constexpr int64_t kMaxFileOffset = 0x7FFFFFFF;
+
+// The most bytes a file keeps in its write-back before it writes them out.
+inline constexpr size_t kWriteBackLimit = size_t{8} << 20;
 
 struct EngineFile {
   platform::Handle handle = platform::kInvalidHandle;
   std::string name;
   // True when the file was opened without sharing or was created.
   bool exclusive = false;
+  // A data file of a table: before any of its bytes reach the file, the write-ahead hook runs.
+  bool writes_ahead = false;
+  // While set, writes from write_back->from() on are kept there instead of reaching the file,
+  // and reads see them (write_back.h); WriteOutKept puts them in the file. Any other write,
+  // and a read that the kept bytes cover only in part, writes them out first.
+  WriteBack* write_back = nullptr;
 
   // True while the file holds an open handle.
   bool is_open() const { return handle != platform::kInvalidHandle; }
@@ -50,6 +61,14 @@ bool CloseEngineFile(EngineFile& file);
 
 // Deletes the named file.
 bool DeleteEngineFile(const std::string& name);
+
+// The write-ahead hook: what must reach the disk before any change of a table's data file does
+// (the posting pass's record of the steps it begins). Empty: nothing.
+void SetWriteAheadHook(std::function<void()> hook);
+
+// Writes the kept bytes of `file` out, the write-ahead hook first; what could not be written
+// stays kept. True when nothing is kept (any more).
+bool WriteOutKept(EngineFile& file);
 
 // Reads exactly `count` bytes at `position` into `buffer`.
 bool ReadAt(EngineFile& file, int64_t position, uint32_t count, void* buffer);

@@ -197,6 +197,7 @@ bool OpenDataFile(OpenProgress& p) {
   }
   FileBlock& block = *p.block;
   block.data_file.name = p.names.data;
+  block.data_file.writes_ahead = true;
   if (!OpenEngineFile(block.data_file, p.shared) || !ReadDataHeader(block.data_file, &block.data)) {
     return false;
   }
@@ -682,7 +683,11 @@ void BeginWriteBatch(DataFileHandle handle, const WriteBatchLimits& limits) {
     FileBlock& block = *op.block;
     if (!block.batch) {
       block.batch.reset(new (std::nothrow) WriteBatch());
-      if (!block.batch) SetError(kErrNoMemoryForNetwork);
+      if (!block.write_back) block.write_back.reset(new (std::nothrow) WriteBack(block.data.record_length));
+      if (!block.batch || !block.write_back) {
+        block.batch.reset();
+        SetError(kErrNoMemoryForNetwork);
+      }
     }
     if (block.batch) block.batch->limits = limits;
   }

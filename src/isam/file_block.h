@@ -21,6 +21,7 @@
 #include "isam/data_file.h"
 #include "isam/engine_file.h"
 #include "isam/index_file.h"
+#include "isam/write_back.h"
 #include "isam/write_batch.h"
 
 namespace qx::isam {
@@ -83,6 +84,9 @@ struct FileBlock {
   ChangeGroup group;
   // Present while a write-batch scope is open on the block (write_batch.h).
   std::unique_ptr<WriteBatch> batch;
+  // The data file's kept writes while a batch holds the lock (write_back.h); made with the
+  // scope, kept with the block.
+  std::unique_ptr<WriteBack> write_back;
 };
 
 // A handle to an open file block; nullptr when none.

@@ -261,7 +261,11 @@ bool CommitChanges(FileBlock& block) {
   NetworkRecord& net = Net(block);
   const ChangeBitmap bits = net.publish_all_pending ? AllOnes() : ChangedHeaders(block);
   const bool data_header_changed = block.data.dirty || block.data.written;
-  if (!WritePagesAndHeaders(block, false) || !Publish(block, bits)) return false;
+  // The records a write batch kept go first, as the calls that made them did.
+  if (!WriteOutKept(block.data_file) || !WritePagesAndHeaders(block, false) ||
+      !Publish(block, bits)) {
+    return false;
+  }
   net.publish_all_pending = false;
   // A change group that did not end whole leaves the table flagged for repair.
   // A change group that did not end whole leaves the table flagged for repair, and this
@@ -423,6 +427,10 @@ bool UnlockBlock(FileBlock& block) {
   }
   net.locked = false;
   if (Engine().network_present) block.modified = false;
+  // Writes are kept only while a batch holds the lock.
+  if (block.data_file.write_back != nullptr && block.data_file.write_back->empty()) {
+    block.data_file.write_back = nullptr;
+  }
   return true;
 }
 

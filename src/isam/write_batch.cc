@@ -41,6 +41,8 @@ bool LockInBatch(FileBlock& block) {
   const bool alone = asked && NoOtherStation(block);
   if (!LockBlock(block)) return false;
   if (alone) {
+    // The records the batch adds and rewrites reach the file when it commits.
+    block.data_file.write_back = block.write_back.get();
     batch.holding = true;
     batch.started = Clock::now();
     batch.unlocks = 0;

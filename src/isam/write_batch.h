@@ -3,7 +3,8 @@
 // other station has the table open.
 //
 // Inside a batch, UnlockFileBlock leaves the lock held and the dirty pages, index headers, data
-// header and station area in memory; they are written once, when the batch ends. A batch ends
+// header and station area in memory, and the records the batch adds and rewrites are kept there
+// too (write_back.h); they are written once, when the batch ends, the records first. A batch ends
 // when it has lasted its time (about 20 ms) or taken its number of unlocks, when the pass closes
 // the scope, and when the block is closed. Each new batch first asks whether another station is
 // there: one holding a station byte (it has the table open), or one knocking at the open-request

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "common/byte_order.h"
+#include "isam/engine_file.h"
 
 namespace qx::subledger {
 namespace {
@@ -113,7 +114,13 @@ PostingRecord::PostingRecord(std::string path, uint64_t file_size, uint64_t file
       handle_(platform::kInvalidHandle) {}
 
 PostingRecord::~PostingRecord() {
-  if (current == this) current = nullptr;
+  // A pass that did not end by itself leaves its entries whole: saying a step began that made
+  // no change is harmless, since every step is judged.
+  WritePending();
+  if (current == this) {
+    current = nullptr;
+    isam::SetWriteAheadHook({});
+  }
   if (handle_ != platform::kInvalidHandle) platform::CloseHandle(handle_);
 }
 
@@ -176,6 +183,7 @@ void PostingRecord::Start(bool resuming) {
     platform::SetEndOfFile(handle_);
   }
   current = this;
+  isam::SetWriteAheadHook([this] { WritePending(); });
 }
 
 void PostingRecord::BeginRow(int r) {
@@ -184,7 +192,10 @@ void PostingRecord::BeginRow(int r) {
 }
 
 void PostingRecord::Finish() {
-  if (current == this) current = nullptr;
+  if (current == this) {
+    current = nullptr;
+    isam::SetWriteAheadHook({});
+  }
   if (handle_ != platform::kInvalidHandle) platform::CloseHandle(handle_);
   handle_ = platform::kInvalidHandle;
   platform::DeleteFile(path_);
@@ -216,8 +227,14 @@ void PostingRecord::Append(std::span<const uint8_t> image) {
   common::StoreLe32(entry + 8, static_cast<int32_t>(length));
   Store64(entry + 12, digest);
   Store64(entry + kChecked, Fnv(entry, kChecked));
+  pending_.insert(pending_.end(), entry, entry + kEntrySize);
+}
+
+void PostingRecord::WritePending() {
+  if (pending_.empty() || handle_ == platform::kInvalidHandle) return;
   uint32_t done = 0;
-  platform::WriteFile(handle_, entry, kEntrySize, &done);
+  platform::WriteFile(handle_, pending_.data(), static_cast<uint32_t>(pending_.size()), &done);
+  pending_.clear();
 }
 
 bool BeginPostingStep(std::span<const uint8_t> current_bytes,

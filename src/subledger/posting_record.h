@@ -17,8 +17,11 @@
 // again. The tables may keep changes in memory for a while (write batches), so the record makes
 // no claim about what reached them; it only lets each step be judged.
 //
-// An entry is a few bytes whatever the record's size, so that writing ahead of every step costs
-// the posting little.
+// An entry is a few bytes whatever the record's size, and the entries wait in memory until a
+// change of a table's data file is about to reach the disk (the engine's write-ahead hook):
+// then they are written first, in one write. A write batch that keeps its records until it
+// commits thus writes the entries of all its rows at once, and a change never reaches a table
+// before the entry of its step reaches the record.
 //
 //   header (24 bytes): "QXPOST03", CSV file size (8), CSV file hash (FNV-1a 64, 8)
 //   entry (28 bytes): row (4), step (4), image length n (4, at most 6000),
@@ -33,6 +36,7 @@
 #include <utility>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "platform/file.h"
 
@@ -72,6 +76,8 @@ class PostingRecord {
 
  private:
   void Append(std::span<const uint8_t> image);
+  // Writes the entries waiting in memory.
+  void WritePending();
 
   std::string path_;
   uint64_t file_size_;
@@ -84,6 +90,7 @@ class PostingRecord {
   // (row, step) -> the image's length and digest
   std::map<std::pair<int, int>, std::pair<uint32_t, uint64_t>> images_;
   platform::Handle handle_;
+  std::vector<uint8_t> pending_;  // entries not written yet
 };
 
 // Starts the next step of the row being posted. `current` is what the step is about to change
