@@ -52,7 +52,7 @@ for kind in ap ar; do
     delay=$((RANDOM % (span > 20 ? span * 9 / 10 : 10) + 5))
     import "$scratch/run" "$kind" >"$scratch/first.out" 2>&1 &
     pid=$!
-    sleep "$(printf '0.%03d' "$delay")"
+    sleep "$(printf '%d.%03d' $((delay / 1000)) $((delay % 1000)))"
     kill -9 "$pid" 2>/dev/null && killed=killed || killed="ended first"
     wait "$pid" 2>/dev/null || true
     repair=0

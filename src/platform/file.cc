@@ -455,6 +455,16 @@ bool FlushFileBuffers(Handle handle) {
   return Succeed();
 }
 
+bool FlushDirectoryOf(const std::string& path) {
+  const std::string directory = ParentOf(path);
+  const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd == -1) return Fail(errno == ENOENT ? kErrorPathNotFound : ErrorOfErrno(errno));
+  const int error = ::fsync(fd) == -1 ? errno : 0;
+  ::close(fd);
+  if (error != 0) return Fail(ErrorOfErrno(error));
+  return Succeed();
+}
+
 bool CloseHandle(Handle handle) {
   // Only handles this layer opened are closed, so a stale handle value cannot close a descriptor
   // that something else owns now.

@@ -99,6 +99,12 @@ bool SetEndOfFile(Handle handle);
 // Forces the file's data to the disk.
 bool FlushFileBuffers(Handle handle);
 
+// Forces to the disk the names in the directory that holds `path`: files made, renamed or
+// deleted there. Windows' file systems keep names safe by themselves; here a file renamed into
+// place, or a new file flushed with FlushFileBuffers, can still be gone after a power loss until
+// its directory is flushed too.
+bool FlushDirectoryOf(const std::string& path);
+
 // Closes the handle; its share lock and every byte-range lock it holds are dropped. A handle
 // that this layer did not open, or that is already closed, fails with 6.
 bool CloseHandle(Handle handle);

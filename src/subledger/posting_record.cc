@@ -181,6 +181,12 @@ void PostingRecord::Start(bool resuming) {
     // A tail cut short by the crash goes, so that new entries follow the last whole one.
     platform::SetFilePointer(handle_, valid_length_, platform::Whence::kBegin);
     platform::SetEndOfFile(handle_);
+    // The record, and its name in the directory, reach the disk before the pass changes any
+    // table, so that even the machine going down cannot leave a begun pass without its record.
+    // The entries are left to the system like the tables' own writes, which the pass does not
+    // force to the disk either: forcing each one would cost a disk round trip per row.
+    platform::FlushFileBuffers(handle_);
+    platform::FlushDirectoryOf(path_);
   }
   current = this;
   isam::SetWriteAheadHook([this] { WritePending(); });
@@ -191,13 +197,18 @@ void PostingRecord::BeginRow(int r) {
   step_ = 0;
 }
 
-void PostingRecord::Finish() {
+void PostingRecord::Close() {
+  WritePending();
   if (current == this) {
     current = nullptr;
     isam::SetWriteAheadHook({});
   }
   if (handle_ != platform::kInvalidHandle) platform::CloseHandle(handle_);
   handle_ = platform::kInvalidHandle;
+}
+
+void PostingRecord::Finish() {
+  Close();
   platform::DeleteFile(path_);
 }
 

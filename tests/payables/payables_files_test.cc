@@ -13,9 +13,9 @@ namespace qx::payables {
 namespace {
 
 using qx::testing::Bytes;
-using testing::CompanyPayablesInfo;
 using qx::testing::ReadFileBytes;
 using qx::testing::WriteFileBytes;
+using testing::CompanyPayablesInfo;
 
 class PayablesFilesTest : public ::testing::Test {
  protected:

@@ -17,16 +17,16 @@
 namespace qx::payables {
 namespace {
 
-using subledger::account_record::PeriodAmount;
-using testing::AddCreditor;
 using qx::testing::Bytes;
 using qx::testing::Cells;
-using testing::CleanPayablesRow;
-using testing::Creditor;
 using qx::testing::CsvRows;
 using qx::testing::FindRecord;
-using testing::PeriodAmountOf;
 using qx::testing::RecordCount;
+using subledger::account_record::PeriodAmount;
+using testing::AddCreditor;
+using testing::CleanPayablesRow;
+using testing::Creditor;
+using testing::PeriodAmountOf;
 
 class PayablesPostingTest : public testing::PayablesCompanyTest {
  protected:

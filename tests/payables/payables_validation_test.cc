@@ -18,8 +18,8 @@ namespace {
 using qx::testing::AddWithKeys;
 using qx::testing::Bytes;
 using qx::testing::Cells;
-using testing::CleanPayablesRow;
 using qx::testing::CsvRows;
+using testing::CleanPayablesRow;
 
 const std::string kPeriod = common::Tis("[วันที่บันทึกไม่ถูกต้องหรือไม่อยู่ในงวดบัญชี]");
 const std::string kKind = common::Tis("[รหัสรายการไม่ถูกต้อง (");

@@ -331,6 +331,13 @@ TEST_F(FileTest, DeleteAndMove) {
   CloseHandle(handle);
 }
 
+TEST_F(FileTest, FlushingADirectoryNeedsTheDirectory) {
+  EXPECT_TRUE(FlushDirectoryOf(file_));
+  EXPECT_TRUE(FlushDirectoryOf(dir_ / "NEW.DAT"));  // the file itself need not be there
+  EXPECT_FALSE(FlushDirectoryOf(dir_ / "nodir/TABLE.DAT"));
+  EXPECT_EQ(LastError(), kErrorPathNotFound);
+}
+
 TEST_F(FileTest, ReplaceIsRefusedWhileEitherFileIsOpen) {
   qx::testing::WriteFile(dir_ / "TABLE.NEW", "new");
   Handle handle = OpenShared(file_);

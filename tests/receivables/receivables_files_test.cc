@@ -12,9 +12,9 @@ namespace qx::receivables {
 namespace {
 
 using qx::testing::Bytes;
-using testing::CompanyReceivablesInfo;
 using qx::testing::ReadFileBytes;
 using qx::testing::WriteFileBytes;
+using testing::CompanyReceivablesInfo;
 
 class ReceivablesFilesTest : public ::testing::Test {
  protected:

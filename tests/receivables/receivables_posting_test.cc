@@ -14,16 +14,16 @@
 namespace qx::receivables {
 namespace {
 
+using qx::testing::Bytes;
 using qx::testing::Cells;
 using qx::testing::CsvRows;
+using qx::testing::FindRecord;
+using qx::testing::RecordCount;
 using subledger::account_record::PeriodAmount;
 using subledger::account_record::PeriodField;
 using testing::AddCustomer;
-using qx::testing::Bytes;
 using testing::CleanReceivablesRow;
 using testing::Customer;
-using qx::testing::FindRecord;
-using qx::testing::RecordCount;
 
 long double Amount(const Bytes& customer, int period, PeriodAmount amount) {
   return PeriodField(period, amount).Load(customer);

@@ -15,10 +15,10 @@
 namespace qx::receivables {
 namespace {
 
-using qx::testing::Cells;
-using qx::testing::CsvRows;
 using qx::testing::AddWithKeys;
 using qx::testing::Bytes;
+using qx::testing::Cells;
+using qx::testing::CsvRows;
 using testing::CleanReceivablesRow;
 
 const std::string kPeriod = common::Tis("[วันที่บันทึกไม่ถูกต้องหรือไม่อยู่ในงวดบัญชี]");

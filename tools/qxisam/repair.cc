@@ -4,6 +4,7 @@
 #include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <span>
 #include <string_view>
 
@@ -307,6 +308,22 @@ bool BuildIndexes(const RepairFiles& files, const KeyedTable& keyed, Survey& sur
   return ok && EngineStatus.ok;
 }
 
+// Forces the bytes of the files at `paths` to the disk, and then the names in their directory
+// (they all lie in one): what a rename or deletion that follows relies on must be on the disk
+// before it, or a machine that goes down could leave neither the old file nor its copy.
+bool ForceToDisk(std::initializer_list<const std::string*> paths) {
+  for (const std::string* path : paths) {
+    const platform::Handle handle =
+        platform::CreateFile(*path, platform::Access::kRead, platform::ShareMode::kReadWrite,
+                             platform::Disposition::kOpenExisting);
+    if (handle == platform::kInvalidHandle) return false;
+    const bool flushed = platform::FlushFileBuffers(handle);
+    platform::CloseHandle(handle);
+    if (!flushed) return false;
+  }
+  return paths.size() == 0 || platform::FlushDirectoryOf(**paths.begin());
+}
+
 // Puts the table back as it was after a failed rebuild.
 void PutBack(const RepairFiles& files) {
   std::error_code ignored;
@@ -410,9 +427,14 @@ class Repair {
                        error)) {
       return Fail(name, "cannot copy the data file to " + files_.saved_data);
     }
-    if (fs::exists(files_.names.index) && (fs::rename(files_.names.index, files_.saved_index, error),
-                                           error)) {
+    const bool has_index = fs::exists(files_.names.index);
+    if (has_index && (fs::rename(files_.names.index, files_.saved_index, error), error)) {
       return Fail(name, "cannot rename the index file");
+    }
+    // They stay the only whole copy until the new files are in place.
+    if (!(has_index ? ForceToDisk({&files_.saved_data, &files_.saved_index})
+                    : ForceToDisk({&files_.saved_data}))) {
+      return Fail(name, "cannot force " + files_.saved_data + " to the disk");
     }
     if (!Step(1)) return Interrupted();
     // 2. The new data file and indexes.
@@ -431,12 +453,19 @@ class Repair {
     const int32_t engine_error = EngineStatus.error;
     if (!engine_was_running) ExitEngine();
     if (!built) return Fail(name, "the rebuild failed (error " + std::to_string(engine_error) + ")");
+    if (!ForceToDisk({&files_.new_data, &files_.new_index})) {
+      return Fail(name, "cannot force the new files to the disk");
+    }
     if (!Step(2)) return Interrupted();
     // 3. In place.
     if (!guard.EmptyDialog()) return Fail(name, "cannot empty the dialog file");
     fs::rename(files_.new_index, files_.names.index, error);
     if (!error) fs::rename(files_.new_data, files_.names.data, error);
     if (error) return Fail(name, "cannot put the new files in place");
+    // The new names are on the disk before the saved copies go.
+    if (!platform::FlushDirectoryOf(files_.names.data)) {
+      return Fail(name, "cannot force the directory to the disk");
+    }
     if (!Step(3)) return Interrupted();
     // 4. Done.
     fs::remove(files_.saved_data, error);
