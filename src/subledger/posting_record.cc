@@ -206,13 +206,18 @@ void PostingRecord::BeginRow(int r) {
   step_ = 0;
 }
 
-void PostingRecord::Finish() {
+void PostingRecord::Close() {
+  WritePending();
   if (current == this) {
     current = nullptr;
     isam::SetWriteAheadHook({});
   }
   if (handle_ != platform::kInvalidHandle) platform::CloseHandle(handle_);
   handle_ = platform::kInvalidHandle;
+}
+
+void PostingRecord::Finish() {
+  Close();
   platform::DeleteFile(path_);
 }
 

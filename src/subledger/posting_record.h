@@ -79,7 +79,12 @@ class PostingRecord {
   // Row r begins.
   void BeginRow(int r);
 
-  // The pass ended by itself: the record is removed and is no longer current.
+  // The pass ended by itself: the record is closed and is no longer current. The file stays
+  // until the tables the pass changed are closed, so that a crash before then can still be
+  // finished (see Finish).
+  void Close();
+
+  // The pass ended by itself and its tables are closed: the record is closed and removed.
   void Finish();
 
   // Used by BeginPostingStep.
