@@ -59,7 +59,13 @@ for kind in ap ar; do
     "$bin/qxisam" repair "$scratch/run" >"$scratch/repair.out" 2>&1 || repair=$?
     second=0
     : >"$scratch/second.out"
-    # An import that ended before the kill reached it left nothing to finish.
+    # An import that ended before the kill reached it left nothing to finish; nor did one killed
+    # as it exited, once every change was written and its posting record gone (the same import
+    # again is then rightly refused: its rows are on file).
+    if [[ $killed == killed && ! -e $scratch/run/samples/qximport_$kind.pst ]] &&
+        cmp -s "$scratch/ref.contents" <(contents "$scratch/run"); then
+      killed="killed after it finished"
+    fi
     if [[ $killed == killed ]]; then
       (import "$scratch/run" "$kind") >"$scratch/second.out" 2>&1 || second=$?
     fi

@@ -12,7 +12,7 @@ scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 status=0
 for mode in "" "--save-mode"; do
-  echo "== save mode ${mode:+on}${mode:-off}"
+  echo "== save mode $([[ -n $mode ]] && echo on || echo off)"
   start=$(date +%s)
   "$build/bin/qxisam" stress "$scratch/CAMPAIGN" --processes 4 --ops 800 --seed 100 \
       --kill-one $mode --runs "$runs" | tail -n 1 || status=1

@@ -14,6 +14,10 @@
 //       Each side's wall time and processor time (user + system) are given: on a machine that
 //       other work shares, the wall time mostly measures the waiting for a processor, and the
 //       processor time is the fair figure of what each side costs.
+//   qxbench-windows ports [ROWS] [ROUNDS]
+//       the same, but the batch side is the console port's import run in this very process
+//       (qximport-batch's port answering yes), so that only the ports differ: what the windows,
+//       the wait window and its progress cost, apart from what one process costs beside another
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -31,12 +35,15 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "app/import_run.h"
 #include "common/user_interface.h"
 #include "company/company_window_model.h"
 #include "config/configuration.h"
+#include "payables/payables_import.h"
 #include "ui/company_window.h"
 #include "ui/main_window.h"
 #include "ui/qt_user_interface.h"
@@ -183,6 +190,24 @@ Cost BatchImport(const std::string& company) {
   return cost;
 }
 
+// The same import through the console port of qximport-batch, in this process.
+Cost ConsoleImport(const std::string& company) {
+  std::ostringstream messages;
+  qx::common::ConsoleUserInterface ui(true, messages);
+  qx::common::ScopedUserInterface scoped(&ui);
+  const std::string file = company + "/samples/ap_clean.csv";
+  const double processor = ProcessorSeconds(RUSAGE_SELF);
+  QElapsedTimer timer;
+  timer.start();
+  const qx::app::ImportResult result =
+      qx::app::ImportFile(qx::payables::PayablesImport(), company, file);
+  Cost cost;
+  cost.wall = timer.nsecsElapsed() / 1e9;
+  cost.processor = ProcessorSeconds(RUSAGE_SELF) - processor;
+  if (result.outcome != qx::app::ImportOutcome::kPosted || result.program_end) cost.wall = -1;
+  return cost;
+}
+
 // The same import through the main window: the file named, "&Next >" pressed, the question and
 // the finish message answered with Enter.
 Cost WindowedImport(const std::string& company) {
@@ -203,7 +228,10 @@ Cost WindowedImport(const std::string& company) {
   return cost;
 }
 
-int Posting(int rows, int rounds) {
+// `in_process`: the batch side is ConsoleImport rather than qximport-batch.
+int Posting(int rows, int rounds, bool in_process) {
+  const char* const other = in_process ? "console port" : "qximport-batch";
+  Cost (*const import_other)(const std::string&) = in_process ? ConsoleImport : BatchImport;
   const fs::path root = ScratchFolder("posting");
   setenv("APPDATA", (root / "settings").c_str(), 1);
   setenv("TEMP", (root / "temp").c_str(), 1);
@@ -221,19 +249,19 @@ int Posting(int rows, int rounds) {
     ::sync();
     Cost b, w;
     if (round % 2 == 0) {
-      b = BatchImport(for_batch);
+      b = import_other(for_batch);
       w = WindowedImport(for_windows);
     } else {
       w = WindowedImport(for_windows);
-      b = BatchImport(for_batch);
+      b = import_other(for_batch);
     }
     if (b.wall < 0 || w.wall < 0) {
       std::fprintf(stderr, "an import failed (batch %.3f, windowed %.3f)\n", b.wall, w.wall);
       return 1;
     }
-    std::printf("round %d: qximport-batch %.3f s (processor %.3f s), windowed %.3f s (processor "
+    std::printf("round %d: %s %.3f s (processor %.3f s), windowed %.3f s (processor "
                 "%.3f s): wall %+.1f%%, processor %+.1f%%\n",
-                round + 1, b.wall, b.processor, w.wall, w.processor, (w.wall / b.wall - 1) * 100,
+                round + 1, other, b.wall, b.processor, w.wall, w.processor, (w.wall / b.wall - 1) * 100,
                 (w.processor / b.processor - 1) * 100);
     batch_wall.samples.push_back(b.wall);
     windowed_wall.samples.push_back(w.wall);
@@ -242,9 +270,9 @@ int Posting(int rows, int rounds) {
   }
   const double bw = batch_wall.Median(), ww = windowed_wall.Median();
   const double bp = batch_processor.Median(), wp = windowed_processor.Median();
-  std::printf("posting %d payables rows, median of %d: qximport-batch %.3f s, windowed %.3f s, "
-              "windowed %+.1f%%\n", rows, rounds, bw, ww, (ww / bw - 1) * 100);
-  std::printf("  processor time: qximport-batch %.3f s, windowed %.3f s, windowed %+.1f%%\n", bp,
+  std::printf("posting %d payables rows, median of %d: %s %.3f s, windowed %.3f s, "
+              "windowed %+.1f%%\n", rows, rounds, other, bw, ww, (ww / bw - 1) * 100);
+  std::printf("  processor time: %s %.3f s, windowed %.3f s, windowed %+.1f%%\n", other, bp,
               wp, (wp / bp - 1) * 100);
   fs::remove_all(root);
   return 0;
@@ -255,11 +283,14 @@ int Posting(int rows, int rounds) {
 int main(int argc, char** argv) {
   if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
   QApplication application(argc, argv);
+  setvbuf(stdout, nullptr, _IOLBF, 0);  // each round's line as it comes, also into a file
   const std::string what = argc > 1 ? argv[1] : "";
   if (what == "company-window") return CompanyWindow(argc > 2 ? std::atoi(argv[2]) : 20);
-  if (what == "posting") {
-    return Posting(argc > 2 ? std::atoi(argv[2]) : 100000, argc > 3 ? std::atoi(argv[3]) : 1);
+  if (what == "posting" || what == "ports") {
+    return Posting(argc > 2 ? std::atoi(argv[2]) : 100000, argc > 3 ? std::atoi(argv[3]) : 1,
+                   what == "ports");
   }
-  std::fprintf(stderr, "usage: qxbench-windows company-window [ROUNDS] | posting [ROWS] [ROUNDS]\n");
+  std::fprintf(stderr, "usage: qxbench-windows company-window [ROUNDS] | posting|ports [ROWS] "
+                       "[ROUNDS]\n");
   return 2;
 }

@@ -14,6 +14,7 @@
 #include "datafiles/data_access.h"
 #include "datafiles/write_batch_scope.h"
 #include "platform/directories.h"
+#include "platform/file.h"
 #include "subledger/posting_record.h"
 
 namespace qx::app {
@@ -220,8 +221,9 @@ ImportOutcome Post(const ImportKind& kind, const csv::ImportGrid& grid,
     common::ShowError(error.what());
     outcome = ImportOutcome::kStoppedAtCell;
   }
-  // The pass ended by itself: there is nothing to finish later.
-  record.Finish();
+  // The pass ended by itself. Its record goes once the tables are closed (RunWithData): until
+  // then their last changes and the flat files may not all be written.
+  record.Close();
   result.skipped_rows = report.skipped_rows;
   if (!report.skipped_rows.empty()) {
     common::ShowError(subledger::SkippedRowsMessage(report.skipped_rows));
@@ -243,8 +245,10 @@ bool OfferResume(subledger::PostingRecord& record, bool* declined) {
   return false;
 }
 
+// *posted: the posting pass ran and ended by itself, leaving nothing to finish, its record
+// closed.
 ImportOutcome ValidateAndPost(const ImportKind& kind, const csv::ImportGrid& grid,
-                              const std::string& csv_path, ImportResult& result) {
+                              const std::string& csv_path, ImportResult& result, bool* posted) {
   uint64_t size = 0;
   uint64_t hash = 0;
   const bool hashed = subledger::HashFile(csv_path, &size, &hash);
@@ -265,16 +269,22 @@ ImportOutcome ValidateAndPost(const ImportKind& kind, const csv::ImportGrid& gri
   if (!resuming && !common::AskYesNo(ImportQuestion())) return ImportOutcome::kDeclined;
   result.resumed = resuming;
   record.Start(resuming);
-  return Post(kind, grid, record, result);
+  const ImportOutcome outcome = Post(kind, grid, record, result);
+  // A pass stopped at a row that could not be posted keeps its record: the same import run
+  // again finishes it where it stopped. One that stopped at a cell that does not convert has
+  // nothing to finish: the file must change before it can go on.
+  *posted = outcome != ImportOutcome::kDataError;
+  return outcome;
 }
 
 // From starting the data to ending it: everything that happens with the kind's data started.
 void RunWithData(const ImportKind& kind, csv::ImportGrid& grid, const std::string& csv_path,
                  ImportResult& result) {
   DataSession data(kind);
+  bool posted = false;
   try {
     Timed(&result.timings.open, [&] { data.Start(); });
-    result.outcome = ValidateAndPost(kind, grid, csv_path, result);
+    result.outcome = ValidateAndPost(kind, grid, csv_path, result, &posted);
   } catch (const common::ProgramEnd& end) {
     data.Abandon();
     result.outcome = ImportOutcome::kDataError;
@@ -287,6 +297,8 @@ void RunWithData(const ImportKind& kind, csv::ImportGrid& grid, const std::strin
   grid = csv::ImportGrid();
   try {
     Timed(&result.timings.close, [&] { data.End(); });
+    // The pass and everything it changed are written: there is nothing to finish later.
+    if (posted) platform::DeleteFile(PostingRecordPath(kind, csv_path));
   } catch (const common::ProgramEnd& end) {
     result.outcome = ImportOutcome::kDataError;
     result.program_end = end.exit_code();

@@ -239,6 +239,24 @@ TEST_F(CompanyWindowTest, F10ChoosesTheCurrentRowAndEscCancels) {
   EXPECT_FALSE(again.isVisible());
 }
 
+// A double click on a data row chooses that row; one on the header row does nothing.
+TEST_F(CompanyWindowTest, ADoubleClickChoosesADataRowAndOnTheHeaderDoesNothing) {
+  WriteThreeCompanies();
+  OpenWindow();
+  QHeaderView* header = grid_->horizontalHeader();
+  const QPoint on_header(header->sectionPosition(0) + 20, header->height() / 2);
+  QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier, on_header);
+  QTest::mouseDClick(header->viewport(), Qt::LeftButton, Qt::NoModifier, on_header);
+  EXPECT_TRUE(window_->isVisible());
+  EXPECT_EQ(window_->result(), QDialog::Rejected);  // nothing answered yet
+  const QRect third = grid_->visualRect(grid_->model()->index(2, 0));
+  // As a mouse sends it: the first click presses the row, the second is the double click.
+  QTest::mouseClick(grid_->viewport(), Qt::LeftButton, Qt::NoModifier, third.center());
+  QTest::mouseDClick(grid_->viewport(), Qt::LeftButton, Qt::NoModifier, third.center());
+  EXPECT_EQ(window_->result(), QDialog::Accepted);
+  EXPECT_EQ(model_.company_directory(), root_ + "/o");
+}
+
 // The editor on an empty row of a list with other entries: the directory follows the typed
 // name until the user changes it by hand.
 TEST_F(CompanyWindowTest, TheEditorsDirectoryFollowsTheNameUntilChangedByHand) {
