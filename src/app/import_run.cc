@@ -245,7 +245,8 @@ bool OfferResume(subledger::PostingRecord& record, bool* declined) {
   return false;
 }
 
-// *posted: the posting pass ran and ended by itself, its record closed.
+// *posted: the posting pass ran and ended by itself, leaving nothing to finish, its record
+// closed.
 ImportOutcome ValidateAndPost(const ImportKind& kind, const csv::ImportGrid& grid,
                               const std::string& csv_path, ImportResult& result, bool* posted) {
   uint64_t size = 0;
@@ -269,7 +270,10 @@ ImportOutcome ValidateAndPost(const ImportKind& kind, const csv::ImportGrid& gri
   result.resumed = resuming;
   record.Start(resuming);
   const ImportOutcome outcome = Post(kind, grid, record, result);
-  *posted = true;
+  // A pass stopped at a row that could not be posted keeps its record: the same import run
+  // again finishes it where it stopped. One that stopped at a cell that does not convert has
+  // nothing to finish: the file must change before it can go on.
+  *posted = outcome != ImportOutcome::kDataError;
   return outcome;
 }
 

@@ -73,11 +73,16 @@ bool WriteRefused(const EngineFile& file, int64_t position, uint32_t count) {
   return true;
 }
 
-std::function<void()> g_write_ahead;
+std::function<uint32_t()> g_write_ahead;
 
-// Runs the write-ahead hook before bytes of a data file reach it.
-void WriteAhead(const EngineFile& file) {
-  if (file.writes_ahead && g_write_ahead) g_write_ahead();
+// Runs the write-ahead hook before bytes of a data file reach it; false, with the error set,
+// when what must come first could not be written.
+bool WriteAhead(const EngineFile& file) {
+  if (!file.writes_ahead || !g_write_ahead) return true;
+  const uint32_t error = g_write_ahead();
+  if (error == 0) return true;
+  SetError(MapHandleError(error));
+  return false;
 }
 
 // True when the file has kept bytes.
@@ -142,11 +147,11 @@ bool DeleteEngineFile(const std::string& name) {
   return true;
 }
 
-void SetWriteAheadHook(std::function<void()> hook) { g_write_ahead = std::move(hook); }
+void SetWriteAheadHook(std::function<uint32_t()> hook) { g_write_ahead = std::move(hook); }
 
 bool WriteOutKept(EngineFile& file) {
   if (!HasKept(file)) return true;
-  WriteAhead(file);
+  if (!WriteAhead(file)) return false;
   WriteBack& kept = *file.write_back;
   for (const auto& [position, bytes] : kept.runs()) {
     uint32_t done = 0;
@@ -208,7 +213,7 @@ bool WriteAt(EngineFile& file, int64_t position, uint32_t count, const void* buf
     }
     return Truncate(file);
   }
-  WriteAhead(file);
+  if (!WriteAhead(file)) return false;
   uint32_t done = 0;
   const bool ok = platform::WriteAt(file.handle, position, buffer, count, &done);
   return CheckTransfer(ok, done, count, kErrWrite);
@@ -218,7 +223,7 @@ bool WriteHere(EngineFile& file, uint32_t count, const void* buffer) {
   if (!WriteOutKept(file)) return false;
   if (count == 0) return Truncate(file);
   if (WriteRefused(file, -1, count)) return false;
-  WriteAhead(file);
+  if (!WriteAhead(file)) return false;
   uint32_t done = 0;
   const bool ok = platform::WriteFile(file.handle, buffer, count, &done);
   return CheckTransfer(ok, done, count, kErrWrite);

@@ -63,8 +63,10 @@ bool CloseEngineFile(EngineFile& file);
 bool DeleteEngineFile(const std::string& name);
 
 // The write-ahead hook: what must reach the disk before any change of a table's data file does
-// (the posting pass's record of the steps it begins). Empty: nothing.
-void SetWriteAheadHook(std::function<void()> hook);
+// (the posting pass's record of the steps it begins). Empty: nothing. It returns 0 when that is
+// on disk, else the Windows error that kept it off: the change then does not reach the data
+// file either, and its write fails with that error.
+void SetWriteAheadHook(std::function<uint32_t()> hook);
 
 // Writes the kept bytes of `file` out, the write-ahead hook first; what could not be written
 // stays kept. True when nothing is kept (any more).

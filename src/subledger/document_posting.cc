@@ -50,10 +50,12 @@ PostOutcome PostDocument(const PostingDescriptor& posting, std::span<const uint8
       AddNewDocument(posting.files->Table(posting.documents), posting.document_key,
                      posting.documents_table->KeyCount(), t);
   if (added != PostOutcome::kPosted) return added;
-  const bool settled = f.kind.Load(t) == document.on_credit || add_settlement();
+  // A row's changes are made in order and a failed one stops the row, so that what is on file
+  // is always the first steps of the row: the pass that finishes this one does the rest.
+  if (f.kind.Load(t) != document.on_credit && !add_settlement()) return PostOutcome::kIncomplete;
   AddDocumentTotals(posting, t, vat);
   datafiles::DataOk = true;
-  return settled ? PostOutcome::kPosted : PostOutcome::kIncomplete;
+  return PostOutcome::kPosted;
 }
 
 bool AddSettlementRecord(const PostingDescriptor& posting, std::span<const uint8_t> s) {

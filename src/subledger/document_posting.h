@@ -10,7 +10,8 @@
 //
 // where paid is net plus VAT rounded to 2 decimals; the "- paid" and "+ paid" are the kind's
 // settlement (AddSettlementTotals), and which kinds settle this way is the kind's own. A document
-// that cannot be added gets no settlement and no totals, and its row stops the posting.
+// that cannot be added gets no settlement and no totals, and a settlement that cannot be added
+// leaves the document without its totals; either stops the posting at its row.
 #ifndef QX_SUBLEDGER_DOCUMENT_POSTING_H_
 #define QX_SUBLEDGER_DOCUMENT_POSTING_H_
 
@@ -47,9 +48,9 @@ struct PostingDescriptor {
 
 // Posts document `t`: kSkipped (DataOk false, nothing written) when its key 3 is already on
 // file; kNotAdded (DataOk false) when the add failed, leaving the settlement and the totals
-// unwritten; kIncomplete (DataOk true) when the document and its totals were written but
-// `add_settlement`, called for a document not on credit, returned false; else kPosted with
-// DataOk true.
+// unwritten; kIncomplete (DataOk false) when the document was written but `add_settlement`,
+// called for a document not on credit, returned false, leaving the totals unwritten; else
+// kPosted with DataOk true.
 PostOutcome PostDocument(const PostingDescriptor& posting, std::span<const uint8_t> t,
                          const std::function<bool()>& add_settlement);
 

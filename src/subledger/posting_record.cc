@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "common/byte_order.h"
+#include "common/cp874.h"
+#include "common/numbers.h"
 #include "isam/engine_file.h"
 
 namespace qx::subledger {
@@ -61,6 +63,11 @@ uint64_t Digest(std::span<const uint8_t> image) {
 std::pair<uint32_t, uint64_t> Kept(std::span<const uint8_t> image) {
   image = image.first(std::min<size_t>(image.size(), kMaxImage));
   return {static_cast<uint32_t>(image.size()), Digest(image)};
+}
+
+[[noreturn]] void Fail(const std::string& path, const char* what) {
+  throw PostingRecordError(common::PathForMessage(path) + ": " + what + " (I/O error " +
+                           common::IntToText(static_cast<int64_t>(platform::LastError())) + ").");
 }
 
 std::vector<uint8_t> ReadAll(const std::string& path, bool* opened) {
@@ -168,28 +175,30 @@ void PostingRecord::Start(bool resuming) {
   handle_ = platform::CreateFile(path_, platform::Access::kReadWrite,
                                  platform::ShareMode::kReadWrite,
                                  platform::Disposition::kOpenAlways);
-  if (handle_ != platform::kInvalidHandle) {
-    if (!resuming) {
-      uint8_t header[kHeaderSize];
-      std::memcpy(header, kMagic, 8);
-      Store64(header + 8, file_size_);
-      Store64(header + 16, file_hash_);
-      uint32_t done = 0;
-      platform::WriteAt(handle_, 0, header, kHeaderSize, &done);
-      valid_length_ = kHeaderSize;
+  if (handle_ == platform::kInvalidHandle) Fail(path_, "cannot be created");
+  if (!resuming) {
+    uint8_t header[kHeaderSize];
+    std::memcpy(header, kMagic, 8);
+    Store64(header + 8, file_size_);
+    Store64(header + 16, file_hash_);
+    uint32_t done = 0;
+    if (!platform::WriteAt(handle_, 0, header, kHeaderSize, &done) || done != kHeaderSize) {
+      Fail(path_, "cannot be written");
     }
-    // A tail cut short by the crash goes, so that new entries follow the last whole one.
-    platform::SetFilePointer(handle_, valid_length_, platform::Whence::kBegin);
-    platform::SetEndOfFile(handle_);
-    // The record, and its name in the directory, reach the disk before the pass changes any
-    // table, so that even the machine going down cannot leave a begun pass without its record.
-    // The entries are left to the system like the tables' own writes, which the pass does not
-    // force to the disk either: forcing each one would cost a disk round trip per row.
-    platform::FlushFileBuffers(handle_);
-    platform::FlushDirectoryOf(path_);
+    valid_length_ = kHeaderSize;
+  }
+  // A tail cut short by the crash goes, so that new entries follow the last whole one. The
+  // record, and its name in the directory, reach the disk before the pass changes any table, so
+  // that even the machine going down cannot leave a begun pass without its record. The entries
+  // are left to the system like the tables' own writes, which the pass does not force to the
+  // disk either: forcing each one would cost a disk round trip per row.
+  if (platform::SetFilePointer(handle_, valid_length_, platform::Whence::kBegin) < 0 ||
+      !platform::SetEndOfFile(handle_) || !platform::FlushFileBuffers(handle_) ||
+      !platform::FlushDirectoryOf(path_)) {
+    Fail(path_, "cannot be written");
   }
   current = this;
-  isam::SetWriteAheadHook([this] { WritePending(); });
+  isam::SetWriteAheadHook([this] { return WritePending(); });
 }
 
 void PostingRecord::BeginRow(int r) {
@@ -241,11 +250,24 @@ void PostingRecord::Append(std::span<const uint8_t> image) {
   pending_.insert(pending_.end(), entry, entry + kEntrySize);
 }
 
-void PostingRecord::WritePending() {
-  if (pending_.empty() || handle_ == platform::kInvalidHandle) return;
+uint32_t PostingRecord::WritePending() {
+  if (pending_.empty() || handle_ == platform::kInvalidHandle) return 0;
   uint32_t done = 0;
-  platform::WriteFile(handle_, pending_.data(), static_cast<uint32_t>(pending_.size()), &done);
+  const auto count = static_cast<uint32_t>(pending_.size());
+  if (!platform::WriteAt(handle_, valid_length_, pending_.data(), count, &done) || done != count) {
+    // A write cut short without an error is a full disk.
+    const uint32_t error =
+        platform::LastError() != 0 ? platform::LastError() : platform::kErrorDiskFull;
+    // Whatever reached the file would later read as a cut entry with whole ones after it.
+    if (done != 0) {
+      platform::SetFilePointer(handle_, valid_length_, platform::Whence::kBegin);
+      platform::SetEndOfFile(handle_);
+    }
+    return error;
+  }
+  valid_length_ += count;
   pending_.clear();
+  return 0;
 }
 
 bool BeginPostingStep(std::span<const uint8_t> current_bytes,

@@ -21,7 +21,9 @@
 // change of a table's data file is about to reach the disk (the engine's write-ahead hook):
 // then they are written first, in one write. A write batch that keeps its records until it
 // commits thus writes the entries of all its rows at once, and a change never reaches a table
-// before the entry of its step reaches the record.
+// before the entry of its step reaches the record: when the entries cannot be written, the
+// table's write fails instead (with the error of the record's write), as any failed write of
+// the table would.
 //
 //   header (24 bytes): "QXPOST03", CSV file size (8), CSV file hash (FNV-1a 64, 8)
 //   entry (28 bytes): row (4), step (4), image length n (4, at most 6000),
@@ -35,12 +37,20 @@
 #include <map>
 #include <utility>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "platform/file.h"
 
 namespace qx::subledger {
+
+// The posting record cannot be created or its header written (the message names it and the
+// I/O error): the pass does not begin.
+class PostingRecordError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
 
 // The FNV-1a hash of a file's bytes and its size; false when it cannot be read.
 bool HashFile(const std::string& path, uint64_t* size, uint64_t* hash);
@@ -62,7 +72,8 @@ class PostingRecord {
   int last_row_begun() const { return last_row_begun_; }
 
   // Makes this the current record of the posting pass (see BeginPostingStep); `resuming`: the
-  // pass finishes the one Load read, judging each step.
+  // pass finishes the one Load read, judging each step. Throws PostingRecordError when the
+  // record cannot be created or its header written.
   void Start(bool resuming);
 
   // Row r begins.
@@ -81,8 +92,9 @@ class PostingRecord {
 
  private:
   void Append(std::span<const uint8_t> image);
-  // Writes the entries waiting in memory.
-  void WritePending();
+  // Writes the entries waiting in memory after the last whole one: 0, or the Windows error of
+  // the write that failed (they wait on, and a piece of them that reached the file is cut off).
+  uint32_t WritePending();
 
   std::string path_;
   uint64_t file_size_;

@@ -19,8 +19,9 @@ enum class PostOutcome {
   kPosted,   // the document and everything that goes with it were written
   kSkipped,  // the document's unique key was already on file; nothing was written
   kNotAdded,   // the document could not be added; nothing else was written and the pass stops
-  kIncomplete  // the document and its totals were written but its payment or receipt could not
-               // be added; the pass stops, so that the missing record is not passed over
+  kIncomplete  // the document was written but its payment or receipt could not be added; its
+               // totals were not changed and the pass stops, so that the missing record is not
+               // passed over
 };
 
 struct PostingReport {

@@ -2,10 +2,15 @@
 // the program runs it) is run once for every call of the file primitives, with that one call
 // failing. Whatever fails must end in a message or an error number, leave every flat file whole,
 // leave no table damaged unless its modified flag says so, and let the same import, run again
-// without the fault, end as an undisturbed one would.
+// without the fault (after the repair of every flagged table), end as an undisturbed one would:
+// a run that stopped half-way is finished from its posting record.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -23,6 +28,7 @@
 #include "platform/directories.h"
 #include "platform/fault_injection.h"
 #include "platform/file.h"
+#include "qxisam/repair.h"
 #include "receivables/receivables_files.h"
 #include "receivables/receivables_import.h"
 #include "receivables/receivables_layout.h"
@@ -56,11 +62,23 @@ const std::map<std::string, size_t>& FlatFiles() {
   return files;
 }
 
+using Contents = std::map<std::string, std::vector<std::string>>;
+
+// The names of the files whose contents differ between two companies; empty when they agree.
+std::string Differing(const Contents& a, const Contents& b) {
+  std::string names;
+  for (const auto& [name, records] : a) {
+    const auto other = b.find(name);
+    if (other == b.end() || other->second != records) names += " " + name;
+  }
+  return names;
+}
+
 // What a company holds, in a form two companies can be compared by: every flat file's bytes and
 // every table's live records (the data file's slots whose link field is zero), sorted, since
 // equal contents may lie in other slots.
-std::map<std::string, std::vector<std::string>> Contents(const std::string& directory) {
-  std::map<std::string, std::vector<std::string>> contents;
+Contents ContentsOf(const std::string& directory) {
+  Contents contents;
   for (const auto& [name, length] : FlatFiles()) {
     contents[name] = {testing::ReadFile(directory + "/" + name)};
   }
@@ -104,6 +122,23 @@ std::vector<std::string> Damage(const std::string& directory, bool* flagged) {
   return damage;
 }
 
+// Repairs every table of `directory` that is flagged or fails the check, as `qxisam repair`
+// does for a directory; the tables it refuses or fails on.
+std::vector<std::string> RepairFlagged(const std::string& directory) {
+  std::vector<std::string> failures;
+  isam::RepairOptions options;
+  options.only_when_damaged = true;
+  for (const char* table : kTables) {
+    const isam::RepairResult result = isam::RepairTable(directory + "/" + table, options);
+    if (result.outcome == isam::RepairOutcome::kRefused ||
+        result.outcome == isam::RepairOutcome::kFailed) {
+      failures.push_back(std::string(table) + " not repaired: " +
+                         (result.lines.empty() ? "" : result.lines.back()));
+    }
+  }
+  return failures;
+}
+
 struct SweepCase {
   const char* name;
   bool receivables;
@@ -141,9 +176,15 @@ class ImportFaultSweep : public ::testing::TestWithParam<SweepCase> {
   const ImportKind& Kind() const {
     return GetParam().receivables ? receivables::ReceivablesImport() : payables::PayablesImport();
   }
-  std::string Csv() const {
-    return pristine_ + "/" + demo::kSamplesFolder + "/" +
+  // The company's own copy of the sample, so that the log and the posting record of a run lie
+  // in the company it ran on.
+  std::string Csv(const std::string& company) const {
+    return company + "/" + demo::kSamplesFolder + "/" +
            (GetParam().receivables ? demo::kReceivablesCleanSample : demo::kPayablesCleanSample);
+  }
+  std::string PostingRecord(const std::string& company) const {
+    return company + "/" + demo::kSamplesFolder + "/" +
+           (GetParam().receivables ? "qximport_ar.pst" : "qximport_ap.pst");
   }
 
   // A fresh copy of the demo company.
@@ -160,11 +201,52 @@ class ImportFaultSweep : public ::testing::TestWithParam<SweepCase> {
     common::ScriptedUserInterface ui;
     common::ScopedUserInterface scoped(&ui);
     ui.QueueAnswer(true);
-    ImportResult result = RunImport(Kind(), company, Csv());
+    ImportResult result = RunImport(Kind(), company, Csv(company));
     if (told != nullptr) {
       *told = !ui.Texts(UiCall::kError).empty() || result.program_end.has_value();
     }
     return result;
+  }
+
+  // How a run with a failing call ended.
+  struct FailedRun {
+    ImportOutcome outcome = ImportOutcome::kNotStarted;
+    int program_end = -1;  // the exit code when the run ended the program
+    bool told = false;
+  };
+
+  // Runs the import with call `n` of the sweep's kind failing, in a process of its own: a run
+  // that ends the program leaves the engine as a dying program does (its locks and handles
+  // go with the process), and nothing of it stays behind for the run that follows.
+  FailedRun RunFailing(const std::string& company, int64_t n) {
+    int pipe_ends[2];
+    if (pipe(pipe_ends) != 0) {
+      ADD_FAILURE() << "no pipe";
+      return {};
+    }
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child == 0) {
+      close(pipe_ends[0]);
+      platform::ArmFault(GetParam().call, n, GetParam().error);
+      FailedRun run;
+      const ImportResult result = Run(company, &run.told);
+      run.outcome = result.outcome;
+      run.program_end = result.program_end.value_or(-1);
+      [[maybe_unused]] const ssize_t written = write(pipe_ends[1], &run, sizeof run);
+      std::fflush(nullptr);
+      _exit(0);
+    }
+    close(pipe_ends[1]);
+    FailedRun run;
+    const ssize_t got = read(pipe_ends[0], &run, sizeof run);
+    close(pipe_ends[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (got != static_cast<ssize_t>(sizeof run) || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+      ADD_FAILURE() << "the run with the failing call died (status " << status << ")";
+    }
+    return run;
   }
 
   qx::testing::ScratchDirectory temp_;
@@ -178,36 +260,52 @@ TEST_P(ImportFaultSweep, EveryFailedCallEndsInAMessageAndLeavesTheDataWhole) {
   ASSERT_EQ(Run(reference).outcome, ImportOutcome::kPosted);
   const int64_t calls = platform::FaultCallCount(sweep.call);
   ASSERT_GT(calls, 0);
-  const auto before = Contents(pristine_);
-  const auto undisturbed = Contents(reference);
+  const Contents undisturbed = ContentsOf(reference);
 
   for (int64_t n = 1; n <= calls; ++n) {
     SCOPED_TRACE("call " + std::to_string(n) + " of " + std::to_string(calls));
     const std::string company = FreshCompany("company");
-    platform::ArmFault(sweep.call, n, sweep.error);
-    bool told = false;
-    const ImportResult result = Run(company, &told);
-    platform::DisarmFault();
+    const FailedRun result = RunFailing(company, n);
 
     if (result.outcome == ImportOutcome::kPosted) {
       // The failure was overcome (a conflict tried again): nothing may be missing.
-      EXPECT_EQ(Contents(company), undisturbed) << "posted, yet not as an undisturbed run";
+      EXPECT_EQ(Differing(ContentsOf(company), undisturbed), "")
+          << "posted, yet not as an undisturbed run";
     } else {
-      EXPECT_TRUE(told) << "outcome " << static_cast<int>(result.outcome) << " without a message";
+      EXPECT_TRUE(result.told) << "outcome " << static_cast<int>(result.outcome) << " without a message";
       EXPECT_NE(result.outcome, ImportOutcome::kRefused) << "a failed call is not a finding";
     }
     bool flagged = false;
     for (const std::string& damage : Damage(company, &flagged)) ADD_FAILURE() << damage;
-    // A run that stopped before it wrote anything is simply run again. One that stopped
-    // half-way has told which row it stopped at; a flagged table is the repair's.
-    if (!flagged && result.outcome != ImportOutcome::kPosted && Contents(company) == before) {
-      EXPECT_EQ(Run(company).outcome, ImportOutcome::kPosted);
-      EXPECT_EQ(Contents(company), undisturbed) << "the second run";
+    if (result.outcome == ImportOutcome::kPosted) {
+      EXPECT_FALSE(fs::exists(PostingRecord(company))) << "a finished pass left its record";
+      if (HasFailure()) break;
+      continue;
+    }
+    // The same import again, after the repair where a table was flagged: a run that stopped
+    // before it wrote anything starts afresh, one that stopped half-way is finished from its
+    // posting record; either way the company ends as the undisturbed run left it. One that
+    // failed once its pass had ended and everything was on file (while ending the data) is
+    // refused as a second import of the file would be, and changes nothing.
+    SCOPED_TRACE("the failed run ended with outcome " +
+                 std::to_string(static_cast<int>(result.outcome)) +
+                 (flagged ? ", a table flagged" : ""));
+    if (flagged) {
+      for (const std::string& failure : RepairFlagged(company)) ADD_FAILURE() << failure;
+    }
+    const bool pass_ended = !fs::exists(PostingRecord(company)) &&
+                            Differing(ContentsOf(company), undisturbed).empty();
+    const ImportResult again = Run(company);
+    EXPECT_EQ(again.outcome, pass_ended ? ImportOutcome::kRefused : ImportOutcome::kPosted)
+        << "the run after the failure";
+    EXPECT_TRUE(again.skipped_rows.empty()) << "the run after the failure skipped rows";
+    EXPECT_EQ(Differing(ContentsOf(company), undisturbed), "") << "the run after the failure";
+    if (again.outcome == ImportOutcome::kPosted) {
+      EXPECT_FALSE(fs::exists(PostingRecord(company))) << "a finished pass left its record";
     }
     if (HasFailure()) break;  // one call's findings are enough to go on
   }
 }
-
 INSTANTIATE_TEST_SUITE_P(, ImportFaultSweep, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "demo/demo_company.h"
 #include "support/isam_test_util.h"
 
 namespace qx::isam {
@@ -22,6 +23,23 @@ std::string Report(const StressResult& result) {
 bool Says(const StressResult& result, const std::string& part) {
   return std::any_of(result.lines.begin(), result.lines.end(),
                      [&](const std::string& line) { return line.find(part) != std::string::npos; });
+}
+
+// The live records of a table's data file that no station of a stress run wrote (their mark 'Q'
+// at byte 4, where the demo's tables hold a short length).
+std::vector<std::vector<uint8_t>> UsersRecords(const std::string& table) {
+  const std::vector<uint8_t> bytes = ReadFileBytes(table + ".DAT");
+  const size_t length = bytes[12] | static_cast<size_t>(bytes[13]) << 8;
+  std::vector<std::vector<uint8_t>> records;
+  for (size_t at = length; at + length <= bytes.size(); at += length) {
+    if (bytes[at] == 0 && bytes[at + 1] == 0 && bytes[at + 2] == 0 && bytes[at + 3] == 0 &&
+        bytes[at + 4] != 'Q') {
+      records.emplace_back(bytes.begin() + static_cast<ptrdiff_t>(at),
+                           bytes.begin() + static_cast<ptrdiff_t>(at + length));
+    }
+  }
+  std::sort(records.begin(), records.end());
+  return records;
 }
 
 // The runs use the engine's timing setting to wait 1 ms between lock attempts instead of 64.
@@ -121,6 +139,38 @@ TEST_F(StressTest, ATableOfOtherContentsIsLeftAlone) {
   EXPECT_FALSE(result.allowed);
   EXPECT_EQ(ReadFileBytes(name + ".DAT"), before);
   EXPECT_FALSE(EngineInitialised());
+}
+
+// Stations on a table other programs use (a company's creditors) work among its records, are
+// judged on their own records and keys, and leave the others as they were.
+TEST_F(StressTest, StationsOnATableInUseLeaveItsUsersRecordsAlone) {
+  const std::string company = dir_ / "company";
+  demo::MakeDemoCompany(company, {});
+  StressOptions options = Options("");
+  options.table = company + "/APFILE01";
+  options.in_use = true;
+  options.processes = 3;
+  options.operations = 400;
+  const auto before = UsersRecords(options.table);
+  ASSERT_FALSE(before.empty());
+
+  const StressResult result = RunStress(options);
+
+  EXPECT_TRUE(result.allowed) << Report(result);
+  EXPECT_TRUE(Says(result, "clean and complete")) << Report(result);
+  EXPECT_EQ(UsersRecords(options.table), before);
+}
+
+TEST_F(StressTest, ATableInUseWithoutRoomForTheStationsKeysIsLeftAlone) {
+  const std::string name = dir_ / "SHORTKEY";
+  ASSERT_GT(InitEngine(kSingleUserMode, 8), 0);
+  MakeFileBlock(name, 640, 2, testing::Keys({{10, false}, {5, true}}));
+  ExitEngine();
+  StressOptions options = Options("SHORTKEY");
+  options.in_use = true;
+  const StressResult result = RunStress(options);
+  EXPECT_FALSE(result.started);
+  EXPECT_TRUE(Says(result, "no room")) << Report(result);
 }
 
 }  // namespace

@@ -14,9 +14,12 @@
 //                                         network mode as the import runs unless --single-user;
 //                                         with --save-mode, rows added change by change and as
 //                                         change groups, side by side
-//   qxisam stress TABLE --processes P --ops N [--seed S] [--save-mode] [--kill-one] [--runs R]
-//                                         P stations change the table at once; exit 0 when the
-//                                         outcome is an allowed one, 1 otherwise. With --runs,
+//   qxisam stress TABLE --processes P --ops N [--seed S] [--save-mode] [--kill-one] [--in-use]
+//                [--runs R]               P stations change the table at once; exit 0 when the
+//                                         outcome is an allowed one, 1 otherwise. With --in-use,
+//                                         the table is one other programs use (an import's own):
+//                                         the stations work among its records and it is judged
+//                                         once no program has it open. With --runs,
 //                                         R runs over the seeds S, S+1, ...: counts of tables
 //                                         clean, flagged and damaged without a flag; exit 1 when
 //                                         any is damaged without a flag or a run failed
@@ -60,7 +63,7 @@ int Usage() {
                "       qxisam dump TABLE [--index N]\n"
                "       qxisam bench DIR [--records N] [--keep] [--single-user] [--save-mode]\n"
                "       qxisam stress TABLE --processes P --ops N [--seed S] [--save-mode] "
-               "[--kill-one] [--runs R]\n"
+               "[--kill-one] [--in-use] [--runs R]\n"
                "       qxisam visit TABLE --processes P --seconds S [--pause-ms M]\n");
   return kExitUnreadable;
 }
@@ -362,6 +365,8 @@ int main(int argc, char** argv) {
       stress.save_mode = true;
     } else if (command == "stress" && args[i] == "--kill-one") {
       stress.kill_one = true;
+    } else if (command == "stress" && args[i] == "--in-use") {
+      stress.in_use = true;
     } else {
       return Usage();
     }

@@ -19,6 +19,7 @@
 
 #include "common/byte_order.h"
 #include "isam/engine.h"
+#include "isam/station_area.h"
 #include "isam/table_check.h"
 #include "isam/table_reader.h"
 #include "platform/file.h"
@@ -58,42 +59,75 @@ std::string Formatted(const char* format, int a, int32_t b) {
   return text;
 }
 
-std::string KeyOf(int key, int worker, int32_t sequence) {
-  switch (key) {
-    case 1:
-      return Formatted("W%02d-S%07d", worker, sequence);
-    case 2:
-      return Formatted("W%02d", worker, 0);
-    default:
-      return Formatted("S%07d-W%02d", sequence, worker).substr(0, 14);
+// The key texts of a station's records in a table in use: one text, fitting the shortest
+// index of the imports' tables, in every index. No text of the imports starts with DEL.
+constexpr char kInUseKeyMark = '\x7F';
+constexpr int kInUseKeyLength = 10;
+
+// The shape of the stations' records and keys. On the run's own table: 77-byte records and the
+// three keys above. On a table in use: records of the table's length with the same fields at
+// their start and the filler to its end, and the key "<DEL><station:2><sequence:7>" in every
+// index; the table's other records and keys are its users' and are not judged.
+class Layout {
+ public:
+  Layout() = default;
+  Layout(int32_t record_length, int key_count)
+      : record_length_(record_length), key_count_(key_count), in_use_(true) {}
+
+  int32_t record_length() const { return record_length_; }
+  int key_count() const { return key_count_; }
+  bool in_use() const { return in_use_; }
+
+  std::string Key(int key, int worker, int32_t sequence) const {
+    if (in_use_) return kInUseKeyMark + Formatted("%02d%07d", worker, sequence);
+    switch (key) {
+      case 1:
+        return Formatted("W%02d-S%07d", worker, sequence);
+      case 2:
+        return Formatted("W%02d", worker, 0);
+      default:
+        return Formatted("S%07d-W%02d", sequence, worker).substr(0, 14);
+    }
   }
-}
 
-uint8_t FillerByte(const RecordId& id, int i) {
-  return static_cast<uint8_t>(id.worker * 31 + id.sequence * 7 + id.version * 13 + i);
-}
-
-std::vector<uint8_t> RecordOf(const RecordId& id) {
-  std::vector<uint8_t> record(kRecordLength, 0);
-  record[4] = kRecordMark;
-  record[5] = static_cast<uint8_t>(id.worker);
-  common::StoreLe32(&record[6], id.sequence);
-  common::StoreLe32(&record[10], id.version);
-  for (int i = kFillerAt; i < kRecordLength; ++i) record[i] = FillerByte(id, i);
-  return record;
-}
-
-// Reads a record back; false when its bytes are not a whole stress record.
-bool DecodeRecord(const uint8_t* bytes, RecordId* id) {
-  if (bytes[4] != kRecordMark) return false;
-  id->worker = bytes[5];
-  id->sequence = common::LoadLe32(bytes + 6);
-  id->version = common::LoadLe32(bytes + 10);
-  for (int i = kFillerAt; i < kRecordLength; ++i) {
-    if (bytes[i] != FillerByte(*id, i)) return false;
+  // An index entry of a station's record (in a table in use, the others are its users').
+  bool StationKey(const std::string& key) const {
+    return !in_use_ || (!key.empty() && key[0] == kInUseKeyMark);
   }
-  return true;
-}
+
+  std::vector<uint8_t> Record(const RecordId& id) const {
+    std::vector<uint8_t> record(static_cast<size_t>(record_length_), 0);
+    record[4] = kRecordMark;
+    record[5] = static_cast<uint8_t>(id.worker);
+    common::StoreLe32(&record[6], id.sequence);
+    common::StoreLe32(&record[10], id.version);
+    for (int i = kFillerAt; i < record_length_; ++i) record[i] = FillerByte(id, i);
+    return record;
+  }
+
+  // Reads a record back; false when its bytes are not a whole station record. *marked is set
+  // when they carry a station's mark, whole or not.
+  bool Decode(const uint8_t* bytes, RecordId* id, bool* marked) const {
+    *marked = bytes[4] == kRecordMark;
+    if (!*marked) return false;
+    id->worker = bytes[5];
+    id->sequence = common::LoadLe32(bytes + 6);
+    id->version = common::LoadLe32(bytes + 10);
+    for (int i = kFillerAt; i < record_length_; ++i) {
+      if (bytes[i] != FillerByte(*id, i)) return false;
+    }
+    return true;
+  }
+
+ private:
+  static uint8_t FillerByte(const RecordId& id, int i) {
+    return static_cast<uint8_t>(id.worker * 31 + id.sequence * 7 + id.version * 13 + i);
+  }
+
+  int32_t record_length_ = kRecordLength;
+  int key_count_ = kKeyCount;
+  bool in_use_ = false;
+};
 
 KeyBlock StressKeyBlock() {
   KeyBlock block{};
@@ -116,8 +150,11 @@ std::string ErrorText(int32_t error) {
 
 class Worker {
  public:
-  Worker(const StressOptions& options, int worker)
-      : options_(options), worker_(worker), random_(options.seed * 1000003 + worker) {}
+  Worker(const StressOptions& options, const Layout& layout, int worker)
+      : options_(options),
+        layout_(layout),
+        worker_(worker),
+        random_(options.seed * 1000003 + worker) {}
 
   // Runs the worker's operations; the process's exit status.
   int Run() {
@@ -211,10 +248,10 @@ class Worker {
     // in the middle leaves the group open, and the table flagged.
     BeginChangeGroup(handle_);
     int32_t reference = 0;
-    AddRecord(handle_, &reference, RecordOf(id).data());
+    AddRecord(handle_, &reference, layout_.Record(id).data());
     if (!EngineStatus.ok) return Fail("add record");
-    for (int k = 1; k <= kKeyCount; ++k) {
-      AddKey(handle_, k, reference, KeyOf(k, id.worker, id.sequence));
+    for (int k = 1; k <= layout_.key_count(); ++k) {
+      AddKey(handle_, k, reference, layout_.Key(k, id.worker, id.sequence));
       if (!EngineStatus.ok) return Fail("add key");
     }
     EndChangeGroup(handle_, true);
@@ -228,12 +265,13 @@ class Worker {
 
   // Reads record `reference`, which must be `expected`.
   bool ReadsAs(int32_t reference, const RecordId& expected, bool refresh) {
-    std::vector<uint8_t> bytes(kRecordLength);
+    std::vector<uint8_t> bytes(static_cast<size_t>(layout_.record_length()));
     if (!Retried([&] { GetRecord(handle_, reference, bytes.data(), !refresh); })) {
       return Fail("read");
     }
     RecordId id;
-    if (!DecodeRecord(bytes.data(), &id) || id.worker != expected.worker ||
+    bool marked = false;
+    if (!layout_.Decode(bytes.data(), &id, &marked) || id.worker != expected.worker ||
         id.sequence != expected.sequence || id.version != expected.version) {
       return Inconsistent("record " + std::to_string(reference) + " does not read as written");
     }
@@ -242,9 +280,9 @@ class Worker {
 
   bool Find() {
     const Own own = Pick();
-    for (const int k : {1, 3}) {
+    for (const int k : {1, layout_.key_count()}) {
       int32_t reference = 0;
-      const std::string key = KeyOf(k, own.id.worker, own.id.sequence);
+      const std::string key = layout_.Key(k, own.id.worker, own.id.sequence);
       if (!Retried([&] { FindKey(handle_, k, &reference, key); })) {
         if (EngineStatus.error != kErrKeyNotFound) return Fail("find");
         return Inconsistent("key " + std::to_string(k) + " \"" + key + "\" not found");
@@ -265,7 +303,7 @@ class Worker {
     if (!LockRecordOf(own.reference) || !Lock() || !ReadsAs(own.reference, own.id, false)) {
       return false;
     }
-    PutRecord(handle_, own.reference, RecordOf(next).data(), false);
+    PutRecord(handle_, own.reference, layout_.Record(next).data(), false);
     if (!EngineStatus.ok) return Fail("rewrite");
     UnlockFileBlock(handle_);
     if (!EngineStatus.ok) return Fail("unlock");
@@ -283,8 +321,8 @@ class Worker {
     Log("B D " + std::to_string(own.reference) + " " + std::to_string(own.id.sequence));
     if (!LockRecordOf(own.reference) || !Lock()) return false;
     BeginChangeGroup(handle_);
-    for (int k = 1; k <= kKeyCount; ++k) {
-      DeleteKey(handle_, k, own.reference, KeyOf(k, own.id.worker, own.id.sequence));
+    for (int k = 1; k <= layout_.key_count(); ++k) {
+      DeleteKey(handle_, k, own.reference, layout_.Key(k, own.id.worker, own.id.sequence));
       if (!EngineStatus.ok) return Fail("delete key");
     }
     DeleteRecord(handle_, own.reference);
@@ -301,6 +339,7 @@ class Worker {
   }
 
   const StressOptions& options_;
+  const Layout& layout_;
   const int worker_;
   std::mt19937_64 random_;
   int log_ = -1;
@@ -400,14 +439,14 @@ void JoinCutShortDeletes(Committed* committed) {
 // The table as it stands.
 
 struct TableContents {
-  std::map<int32_t, RecordId> records;                            // live records by reference
-  std::set<std::pair<std::string, int32_t>> keys[kKeyCount + 1];  // entries of each index
+  std::map<int32_t, RecordId> records;  // the stations' live records by reference
+  std::vector<std::set<std::pair<std::string, int32_t>>> keys;  // the stations' entries, by index
   std::vector<std::string> findings;
 };
 
 // Opens the table as a station would (replaying what a dead station left) and reads every live
 // record; the open's error, 0 when it opened.
-int32_t ReadTable(const StressOptions& options, TableContents* contents) {
+int32_t ReadTable(const StressOptions& options, const Layout& layout, TableContents* contents) {
   if (InitEngine(kNetworkMode, 500) == 0) return EngineStatus.error;
   DataFileHandle handle = nullptr;
   OpenFileBlock(&handle, options.table, true, options.save_mode);
@@ -415,12 +454,14 @@ int32_t ReadTable(const StressOptions& options, TableContents* contents) {
   if (error == 0) {
     FileBlockInfo info;
     GetFileBlockInfo(handle, &info);
-    std::vector<uint8_t> bytes(kRecordLength);
+    std::vector<uint8_t> bytes(static_cast<size_t>(layout.record_length()));
     for (int32_t n = 1; n <= info.records_allocated; ++n) {
       GetRecord(handle, n, bytes.data(), false);
       if (!EngineStatus.ok || common::LoadLe32(bytes.data()) != 0) continue;
       RecordId id;
-      if (!DecodeRecord(bytes.data(), &id)) {
+      bool marked = false;
+      if (!layout.Decode(bytes.data(), &id, &marked)) {
+        if (!marked && layout.in_use()) continue;  // a record of the table's users
         contents->findings.push_back("record " + std::to_string(n) + " holds no whole record");
         continue;
       }
@@ -432,13 +473,15 @@ int32_t ReadTable(const StressOptions& options, TableContents* contents) {
   return error;
 }
 
-void ReadKeys(const std::string& table, TableContents* contents) {
+void ReadKeys(const std::string& table, const Layout& layout, TableContents* contents) {
+  contents->keys.assign(static_cast<size_t>(layout.key_count()) + 1, {});
   TableReader reader;
   std::string error;
   if (!reader.Open(table, &error)) return;
-  for (int k = 1; k <= kKeyCount; ++k) {
+  for (int k = 1; k <= layout.key_count(); ++k) {
     reader.WalkIndex(k, [&](int32_t reference, const uint8_t* key, int length) {
-      contents->keys[k].emplace(std::string(reinterpret_cast<const char*>(key), length), reference);
+      std::string text(reinterpret_cast<const char*>(key), static_cast<size_t>(length));
+      if (layout.StationKey(text)) contents->keys[k].emplace(std::move(text), reference);
     });
   }
 }
@@ -454,10 +497,11 @@ const CutShort* CutShortOf(const Committed& committed, char kind, int worker, in
 
 // Compares the table with the union of the logs; one finding per difference not explained by
 // an operation cut short.
-void Compare(const Committed& committed, TableContents& table, std::vector<std::string>* out) {
+void Compare(const Layout& layout, const Committed& committed, TableContents& table,
+             std::vector<std::string>* out) {
   for (const auto& [reference, id] : committed.records) {
     const std::string name = "committed record " + std::to_string(reference) + " (" +
-                             KeyOf(1, id.worker, id.sequence) + ")";
+                             layout.Key(1, id.worker, id.sequence) + ")";
     const bool being_deleted = CutShortOf(committed, 'D', id.worker, reference, id.sequence);
     const auto found = table.records.find(reference);
     if (found == table.records.end()) {
@@ -472,8 +516,8 @@ void Compare(const Committed& committed, TableContents& table, std::vector<std::
       out->push_back(name + " holds other contents");
     }
     // A record is whole, with every key, whatever was cut short around it.
-    for (int k = 1; k <= kKeyCount; ++k) {
-      const auto entry = std::make_pair(KeyOf(k, id.worker, id.sequence), reference);
+    for (int k = 1; k <= layout.key_count(); ++k) {
+      const auto entry = std::make_pair(layout.Key(k, id.worker, id.sequence), reference);
       if (table.keys[k].erase(entry) == 0) {
         out->push_back(name + " lacks key " + std::to_string(k) +
                        (being_deleted ? " (its deletion was cut short)" : ""));
@@ -483,19 +527,19 @@ void Compare(const Committed& committed, TableContents& table, std::vector<std::
   for (const auto& [reference, id] : table.records) {
     if (committed.records.count(reference) != 0) continue;
     const std::string name =
-        "record " + std::to_string(reference) + " (" + KeyOf(1, id.worker, id.sequence) + ")";
+        "record " + std::to_string(reference) + " (" + layout.Key(1, id.worker, id.sequence) + ")";
     if (!CutShortOf(committed, 'A', id.worker, reference, id.sequence)) {
       out->push_back(name + " was never committed");
       continue;
     }
     // A cut-short add may be there, but only whole.
-    for (int k = 1; k <= kKeyCount; ++k) {
-      if (table.keys[k].erase(std::make_pair(KeyOf(k, id.worker, id.sequence), reference)) == 0) {
+    for (int k = 1; k <= layout.key_count(); ++k) {
+      if (table.keys[k].erase(std::make_pair(layout.Key(k, id.worker, id.sequence), reference)) == 0) {
         out->push_back(name + ", added when its station stopped, lacks key " + std::to_string(k));
       }
     }
   }
-  for (int k = 1; k <= kKeyCount; ++k) {
+  for (int k = 1; k <= layout.key_count(); ++k) {
     for (const auto& [key, reference] : table.keys[k]) {
       out->push_back("index " + std::to_string(k) + " holds \"" + key + "\" -> " +
                      std::to_string(reference) + ", never committed");
@@ -533,6 +577,43 @@ bool MakeStressTable(const std::string& table, std::vector<std::string>* lines) 
   ExitEngine();
   if (made != 0) lines->push_back("the table cannot be made: " + ErrorText(made));
   return made == 0;
+}
+
+// The layout of the stations' records in the table in use `table`; false, with the reason in
+// the lines, when the table cannot be read or has no room for them.
+bool InUseLayout(const std::string& table, Layout* layout, std::vector<std::string>* lines) {
+  TableReader reader;
+  std::string error;
+  if (!reader.Open(table, &error)) {
+    lines->push_back(table + " cannot be read: " + error);
+    return false;
+  }
+  bool fits = reader.data().record_length >= kRecordLength && reader.data().key_count > 0;
+  for (const IndexView& index : reader.indexes()) fits = fits && index.key_len >= kInUseKeyLength;
+  if (!fits) {
+    lines->push_back(table + " has no room for the stations' records and keys");
+    return false;
+  }
+  *layout = Layout(reader.data().record_length, reader.data().key_count);
+  return true;
+}
+
+// Waits until no station has the table in use open (its presence probe can be taken), so
+// that the table is judged as it was left; false when it stays open `patience` long.
+bool WaitUntilClosedEverywhere(const std::string& table, std::chrono::seconds patience) {
+  const platform::Handle dialog =
+      platform::CreateFile(table + ".DIA", platform::Access::kReadWrite,
+                           platform::ShareMode::kReadWrite, platform::Disposition::kOpenExisting);
+  if (dialog == platform::kInvalidHandle) return true;  // no station ever opened it for sharing
+  const auto give_up = std::chrono::steady_clock::now() + patience;
+  bool closed = false;
+  while (!(closed = platform::LockFile(dialog, kPresenceProbeStart, kPresenceProbeLength)) &&
+         std::chrono::steady_clock::now() < give_up) {
+    usleep(50000);
+  }
+  if (closed) platform::UnlockFile(dialog, kPresenceProbeStart, kPresenceProbeLength);
+  platform::CloseHandle(dialog);
+  return closed;
 }
 
 // Counts the lines of a log that a worker is still writing, reading only what is new since the
@@ -599,13 +680,14 @@ std::string WorkerLine(int worker, int status) {
 }
 
 // Starts the workers, kills one when asked, and collects their statuses.
-std::vector<int> RunWorkers(const StressOptions& options, std::vector<std::string>* lines) {
+std::vector<int> RunWorkers(const StressOptions& options, const Layout& layout,
+                            std::vector<std::string>* lines) {
   std::vector<pid_t> pids;
   for (int w = 1; w <= options.processes; ++w) {
     const pid_t pid = fork();
     if (pid == 0) {
       if (options.at_worker_start) options.at_worker_start(w);
-      const int status = Worker(options, w).Run();
+      const int status = Worker(options, layout, w).Run();
       if (options.at_worker_end) options.at_worker_end(w);
       _exit(status);
     }
@@ -633,8 +715,8 @@ std::vector<int> RunWorkers(const StressOptions& options, std::vector<std::strin
 }
 
 // Judges the run from the workers' statuses, their logs and the table.
-StressOutcome Judge(const StressOptions& options, const std::vector<int>& statuses,
-                    std::vector<std::string>* lines) {
+StressOutcome Judge(const StressOptions& options, const Layout& layout,
+                    const std::vector<int>& statuses, std::vector<std::string>* lines) {
   bool killed = false;
   Committed committed;
   for (size_t i = 0; i < statuses.size(); ++i) {
@@ -650,7 +732,7 @@ StressOutcome Judge(const StressOptions& options, const std::vector<int>& status
   JoinCutShortDeletes(&committed);
   for (const std::string& finding : committed.findings) lines->push_back("  " + finding);
   TableContents contents;
-  const int32_t open_error = ReadTable(options, &contents);
+  const int32_t open_error = ReadTable(options, layout, &contents);
   if (open_error == kErrFileDefect) {
     lines->push_back("table: flagged defective (10010)" +
                      std::string(killed ? ", as a station died in the middle of a change"
@@ -665,8 +747,8 @@ StressOutcome Judge(const StressOptions& options, const std::vector<int>& status
   std::vector<std::string> findings = check.findings;
   if (!check.readable) findings.push_back("cannot be read: " + check.read_error);
   findings.insert(findings.end(), contents.findings.begin(), contents.findings.end());
-  ReadKeys(options.table, &contents);
-  Compare(committed, contents, &findings);
+  ReadKeys(options.table, layout, &contents);
+  Compare(layout, committed, contents, &findings);
   for (const std::string& finding : findings) lines->push_back("  " + finding);
   if (!findings.empty()) {
     lines->push_back("table: damaged without a flag, " + std::to_string(findings.size()) +
@@ -692,15 +774,25 @@ StressResult RunStress(const StressOptions& options) {
   StressResult result;
   result.seed = options.seed;
   std::vector<std::string>& lines = result.lines;
-  if (!MakeStressTable(options.table, &lines)) return result;
+  Layout layout;
+  if (options.in_use ? !InUseLayout(options.table, &layout, &lines)
+                     : !MakeStressTable(options.table, &lines)) {
+    return result;
+  }
   result.started = true;
   lines.push_back(
       std::to_string(options.processes) + " stations, " + std::to_string(options.operations) +
       " operations each, seed " + std::to_string(options.seed) + ", save mode " +
-      (options.save_mode ? "on" : "off") + (options.kill_one ? ", one station killed" : ""));
+      (options.save_mode ? "on" : "off") + (options.kill_one ? ", one station killed" : "") +
+      (options.in_use ? ", on a table in use" : ""));
   for (int w = 1; w <= options.processes; ++w) std::remove(LogName(options.table, w).c_str());
-  const std::vector<int> statuses = RunWorkers(options, &lines);
-  result.outcome = Judge(options, statuses, &lines);
+  const std::vector<int> statuses = RunWorkers(options, layout, &lines);
+  if (options.in_use && !WaitUntilClosedEverywhere(options.table, std::chrono::hours(1))) {
+    lines.push_back("table: still open by another program an hour after the stations ended");
+    result.outcome = StressOutcome::kFailed;
+  } else {
+    result.outcome = Judge(options, layout, statuses, &lines);
+  }
   result.allowed =
       result.outcome == StressOutcome::kClean || result.outcome == StressOutcome::kFlagged;
   lines.push_back(result.allowed ? "outcome: allowed" : "outcome: NOT allowed");

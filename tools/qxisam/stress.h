@@ -3,7 +3,8 @@
 // against the union of the logs.
 //
 // The table is the run's own (a leftover of an earlier run is made anew; any other table of the
-// name is refused): 77-byte records and three keys.
+// name is refused): 77-byte records and three keys. Or it is a table in use by other programs
+// (StressOptions::in_use), whose records of their own are left as they are.
 //
 //   record  OFFSET  SIZE  DESCRIPTION
 //                0     4  zero (a live record)
@@ -54,6 +55,11 @@ struct StressOptions {
   bool save_mode = false;
   bool kill_one = false;  // SIGKILL one worker at a random moment of the first half of its work,
                           // as a station losing power
+  // The table is one in use, such as an import's own: it is not made, and the stations add,
+  // rewrite and delete records of their own among its users' records while those users work
+  // on it (see Layout in stress.cc). It is judged once no program has it open any more: checked
+  // whole, and holding exactly the stations' committed records, whatever else it holds.
+  bool in_use = false;
   // For tests: run in each worker's own process (1..processes) before its work and after it,
   // whatever its outcome; the fault sweep arms a fault in one station with them.
   std::function<void(int worker)> at_worker_start;
