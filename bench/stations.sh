@@ -41,8 +41,8 @@ import_status=0
 "$bin/qximport-batch" --company "$scratch/company" --ap "$scratch/company/samples/ap_clean.csv" \
   --yes --timings > "$scratch/import.log" 2>&1 &
 import=$!
-# The stations come once the import has its tables open (it validates first).
-sleep 1
+# The stations start with the import, so that they work through its validation and its
+# posting alike.
 stations=()
 for table_processes in APFILE02:3 APFILE04:3 APFILE01:2; do
   table=${table_processes%:*}

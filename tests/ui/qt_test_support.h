@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QTest>
 #include <QTimer>
@@ -17,23 +18,27 @@
 namespace qx::ui::testing {
 
 // Runs `answer` on the next modal dialog once it is shown (the command that opens it runs
-// after this call and blocks in the dialog). A dialog that never comes fails the test after
-// two seconds instead of hanging it.
+// after this call and blocks in the dialog). A dialog that never comes fails the test after ten
+// seconds of wall time instead of hanging it; the wait is generous because a loaded machine
+// (a sanitizer build beside other work) can take seconds to show a dialog.
 inline void WhenModalShown(std::function<void(QWidget*)> answer) {
+  constexpr int kPatienceMs = 10000;
   // Owned by the application, so that a timer whose deletion is still pending at the end goes
   // with it.
   auto* timer = new QTimer(qApp);
   timer->setInterval(5);
-  QObject::connect(timer, &QTimer::timeout, [timer, waited = 0, answer]() mutable {
+  QElapsedTimer waited;
+  waited.start();
+  QObject::connect(timer, &QTimer::timeout, [timer, waited, answer]() {
     QWidget* dialog = QApplication::activeModalWidget();
     if (dialog == nullptr || !dialog->isVisible()) {
-      if (++waited < 400) return;
+      if (waited.elapsed() < kPatienceMs) return;
       ADD_FAILURE() << "no modal dialog was shown";
     } else {
       // A window manager would activate the dialog; the offscreen platform is asked to, so that
       // focus moves as the user sees it.
       dialog->activateWindow();
-      EXPECT_TRUE(QTest::qWaitForWindowActive(dialog, 2000));
+      EXPECT_TRUE(QTest::qWaitForWindowActive(dialog, kPatienceMs));
       answer(dialog);
     }
     timer->stop();
@@ -46,7 +51,7 @@ inline void WhenModalShown(std::function<void(QWidget*)> answer) {
 inline void ShowActive(QWidget* window) {
   window->show();
   window->activateWindow();
-  EXPECT_TRUE(QTest::qWaitForWindowActive(window, 2000));
+  EXPECT_TRUE(QTest::qWaitForWindowActive(window, 10000));
 }
 
 // Types `text` into `widget` one character at a time, as key presses that carry the character
