@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "company/company_list.h"
 #include "config/configuration.h"
@@ -25,13 +26,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   switch (choice % 3) {
     case 0: {
-      // A list written back reads as the same rows, with the lines beyond them kept.
+      // A list written back reads as the same rows, with the lines beyond them kept. A row
+      // with neither name nor directory is written as an empty line, so a report template it
+      // held is not kept.
       const qx::company::CompanyList list =
           qx::company::ParseCompanyList(content, capacity, {"", "", false});
       Require(static_cast<int>(list.rows.size()) == capacity, "a list has its capacity of rows");
       const qx::company::CompanyList again = qx::company::ParseCompanyList(
           qx::company::CompanyListContent(list), capacity, {"", "", false});
-      Require(again.rows == list.rows, "a written list reads back as the same rows");
+      std::vector<qx::company::CompanyEntry> kept = list.rows;
+      for (qx::company::CompanyEntry& entry : kept) {
+        if (entry.IsEmpty()) entry = {};
+      }
+      Require(again.rows == kept, "a written list reads back as the same rows");
       Require(again.lines_beyond_capacity == list.lines_beyond_capacity,
               "a written list keeps the lines beyond its rows");
       break;
