@@ -116,6 +116,21 @@ std::vector<Step> Adds(int from, int count) {
   return steps;
 }
 
+// Adds rows from `*row` on, one call at a time as a posting pass would, until the station
+// process `child` has ended (or 200,000 rows); returns its exit status and leaves `*row` past
+// the last row added.
+int AddUntilChildEnds(DataFileHandle importer, pid_t child, int* row) {
+  for (; *row < 200000; ++*row) {
+    RunSteps(importer, Adds(*row, 1));
+    int wait_status = 0;
+    if (waitpid(child, &wait_status, WNOHANG) == child) {
+      ++*row;
+      return WEXITSTATUS(wait_status);
+    }
+  }
+  return WaitChild(child);
+}
+
 // Adds, a repeated row whose first key is refused, rewrites and deletes, in a mixed order.
 std::vector<Step> MixedSteps() {
   std::vector<Step> steps = Adds(0, 300);
@@ -235,14 +250,7 @@ TEST_F(WriteBatchTest, AStationOpeningInTheMiddleOfABatchIsServedWithinABatch) {
   RunSteps(importer, Adds(0, 10));
   start.Send();
   int row = 10;
-  int status = -1;
-  for (; row < 200000 && status == -1; ++row) {
-    RunSteps(importer, Adds(row, 1));
-    int wait_status = 0;
-    if (waitpid(child, &wait_status, WNOHANG) == child) status = WEXITSTATUS(wait_status);
-  }
-  if (status == -1) status = WaitChild(child);
-  EXPECT_EQ(status, 0);
+  EXPECT_EQ(AddUntilChildEnds(importer, child, &row), 0);
   WriteBatchStats stats;
   EndWriteBatch(importer, &stats);
   EXPECT_GT(stats.shared_locks, 0);
@@ -277,14 +285,8 @@ TEST_F(WriteBatchTest, AStationWaitingForTheLockIsGivenWay) {
   ASSERT_TRUE(present.Wait());
   DataFileHandle importer = OpenShared(name);
   BeginWriteBatch(importer, {std::chrono::milliseconds(20), 1000000});
-  int status = -1;
-  for (int row = 0; row < 200000 && status == -1; ++row) {
-    RunSteps(importer, Adds(row, 1));
-    int wait_status = 0;
-    if (waitpid(child, &wait_status, WNOHANG) == child) status = WEXITSTATUS(wait_status);
-  }
-  if (status == -1) status = WaitChild(child);
-  EXPECT_EQ(status, 0);
+  int row = 0;
+  EXPECT_EQ(AddUntilChildEnds(importer, child, &row), 0);
   WriteBatchStats stats;
   EndWriteBatch(importer, &stats);
   EXPECT_GT(stats.gave_way, 0);
