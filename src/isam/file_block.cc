@@ -461,6 +461,38 @@ void DeleteRecordFrom(FileBlock& block, int32_t reference) {
   DeleteDataRecord(block.data_file, block.data, reference);
 }
 
+// A record rewrite. The journal holds no record images, and a rewrite is one write that a kill
+// can cut short: the system copies a write that straddles a page of the file's cache page by
+// page, so a station dying in between leaves a record whose first bytes are new and whose last
+// are old, with every key still pointing at it. In save mode the rewrite therefore raises the
+// modified flag before the write and lowers it once the record is on the disk: a station dying
+// in the middle leaves the table flagged for repair. Inside a change group the group's flag
+// serves (a rewrite that is a group's first change raises it for the group, which lowers it at
+// its end); a write that fails leaves the flag raised, as the record may be half written. A
+// network block without its lock leaves the flag alone: the other stations would take it for a
+// dead station's and refuse the table.
+void RewriteRecord(FileBlock& block, int32_t reference, const void* record) {
+  if (!InSaveMode(block)) {
+    WriteDataRecord(block.data_file, block.data, reference, record);
+    return;
+  }
+  // A table this block left flagged (a group that did not end whole) stays flagged.
+  const bool flag = !GroupFlagRaised(block) && !block.group.keep_flag &&
+                    (!block.network || block.network->locked);
+  const bool for_group = flag && block.group.open;
+  if (for_group && !RaiseGroupFlag(block)) return;
+  if (flag && !for_group &&
+      (!WriteModifiedFlag(block.data_file, true) ||
+       (CommitsByItself(block) && !FlushForBlock(block, block.data_file)))) {
+    return;
+  }
+  if (!WriteDataRecord(block.data_file, block.data, reference, record) ||
+      !FlushForBlock(block, block.data_file) || !flag || for_group) {
+    return;
+  }
+  WriteModifiedFlag(block.data_file, false);
+}
+
 void AddKeyTo(FileBlock& block, int index, const SearchKey& key) {
   if (key.length > block.index.at(index).key_len) {
     SetError(kErrKeyTooLong);
@@ -737,11 +769,8 @@ void PutRecord(DataFileHandle handle, int32_t reference, const void* record, boo
     FileBlock& block = *op.block;
     if (reference == 0) {
       SetError(kErrRecordZero);
-    } else if (BeginChange(block) &&
-               WriteDataRecord(block.data_file, block.data, reference, record) &&
-               InSaveMode(block)) {
-      bool in_place = true;
-      FlushEngineFile(block.data_file, NoReopenOnFlush(block), &in_place);
+    } else if (BeginChange(block)) {
+      RewriteRecord(block, reference, record);
     }
   }
   Exit(op);
