@@ -465,12 +465,14 @@ void DeleteRecordFrom(FileBlock& block, int32_t reference) {
 // can cut short: the system copies a write that straddles a page of the file's cache page by
 // page, so a station dying in between leaves a record whose first bytes are new and whose last
 // are old, with every key still pointing at it. In save mode the rewrite therefore raises the
-// modified flag before the write and lowers it once the record is on the disk: a station dying
-// in the middle leaves the table flagged for repair. Inside a change group the group's flag
-// serves (a rewrite that is a group's first change raises it for the group, which lowers it at
-// its end); a write that fails leaves the flag raised, as the record may be half written. A
-// network block without its lock leaves the flag alone: the other stations would take it for a
-// dead station's and refuse the table.
+// modified flag before the write and lowers it after: a station dying in the middle leaves the
+// table flagged for repair. Inside a change group the group's flag serves (a rewrite that is a
+// group's first change raises it for the group, which lowers it at its end); a write that fails
+// leaves the flag raised, as the record may be half written. A network block without its lock
+// leaves the flag alone: the other stations would take it for a dead station's and refuse the
+// table. A block that commits by itself has the flag, then the record on the disk before the
+// next step; a shared block relies on the order of its writes, as its journal does, and flushes
+// once the flag is down, so that a station killed during the flush leaves nothing flagged.
 void RewriteRecord(FileBlock& block, int32_t reference, const void* record) {
   if (!InSaveMode(block)) {
     WriteDataRecord(block.data_file, block.data, reference, record);
@@ -480,17 +482,19 @@ void RewriteRecord(FileBlock& block, int32_t reference, const void* record) {
   const bool flag = !GroupFlagRaised(block) && !block.group.keep_flag &&
                     (!block.network || block.network->locked);
   const bool for_group = flag && block.group.open;
-  if (for_group && !RaiseGroupFlag(block)) return;
-  if (flag && !for_group &&
-      (!WriteModifiedFlag(block.data_file, true) ||
-       (CommitsByItself(block) && !FlushForBlock(block, block.data_file)))) {
+  const bool durable = CommitsByItself(block);
+  if (for_group) {
+    if (!RaiseGroupFlag(block)) return;
+  } else if (flag && (!WriteModifiedFlag(block.data_file, true) ||
+                      (durable && !FlushForBlock(block, block.data_file)))) {
     return;
   }
   if (!WriteDataRecord(block.data_file, block.data, reference, record) ||
-      !FlushForBlock(block, block.data_file) || !flag || for_group) {
+      (durable && !FlushForBlock(block, block.data_file))) {
     return;
   }
-  WriteModifiedFlag(block.data_file, false);
+  if (flag && !for_group && !WriteModifiedFlag(block.data_file, false)) return;
+  if (!durable) FlushForBlock(block, block.data_file);
 }
 
 void AddKeyTo(FileBlock& block, int index, const SearchKey& key) {

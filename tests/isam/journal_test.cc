@@ -509,13 +509,24 @@ TEST_F(JournalTest, ARewriteCutShortInSaveModeLeavesTheTableFlagged) {
     SCOPED_TRACE(network ? "network block" : "single-station block");
     Restart(network ? kNetworkMode : kSingleUserMode);
     const std::string name = MakeTable(network ? "RN" : "RS");
-    DataFileHandle handle = OpenSaving(name, network);
-    AddRows(handle, 0, 3);
-    Close(&handle);
     const std::string dat = name + ".DAT";
-    const std::vector<uint8_t> before = ReadFileBytes(dat);
     std::vector<uint8_t> rewritten(kLength, 0x5A);
     std::fill(rewritten.begin(), rewritten.begin() + 4, 0);
+    DataFileHandle handle = OpenSaving(name, network);
+    AddRows(handle, 0, 3);
+    // A rewrite that ends lowers the flag again; one that is a change group's first change
+    // leaves it to the group.
+    LockFileBlock(handle);
+    PutRecord(handle, 1, rewritten.data(), false);
+    EXPECT_EQ(ReadFileBytes(dat)[kModifiedFlagOffset], 0);
+    BeginChangeGroup(handle);
+    PutRecord(handle, 1, rewritten.data(), false);
+    EXPECT_EQ(ReadFileBytes(dat)[kModifiedFlagOffset], 1);
+    EndChangeGroup(handle, true);
+    EXPECT_EQ(ReadFileBytes(dat)[kModifiedFlagOffset], 0);
+    UnlockFileBlock(handle);
+    Close(&handle);
+    const std::vector<uint8_t> before = ReadFileBytes(dat);
     const int64_t at = 2 * kLength;
     const pid_t child = RunChild([&] {
       DataFileHandle block = nullptr;
