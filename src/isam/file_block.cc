@@ -461,6 +461,42 @@ void DeleteRecordFrom(FileBlock& block, int32_t reference) {
   DeleteDataRecord(block.data_file, block.data, reference);
 }
 
+// A record rewrite. The journal holds no record images, and a rewrite is one write that a kill
+// can cut short: the system copies a write that straddles a page of the file's cache page by
+// page, so a station dying in between leaves a record whose first bytes are new and whose last
+// are old, with every key still pointing at it. In save mode the rewrite therefore raises the
+// modified flag before the write and lowers it after: a station dying in the middle leaves the
+// table flagged for repair. Inside a change group the group's flag serves (a rewrite that is a
+// group's first change raises it for the group, which lowers it at its end); a write that fails
+// leaves the flag raised, as the record may be half written. A network block without its lock
+// leaves the flag alone: the other stations would take it for a dead station's and refuse the
+// table. A block that commits by itself has the flag, then the record on the disk before the
+// next step; a shared block relies on the order of its writes, as its journal does, and flushes
+// once the flag is down, so that a station killed during the flush leaves nothing flagged.
+void RewriteRecord(FileBlock& block, int32_t reference, const void* record) {
+  if (!InSaveMode(block)) {
+    WriteDataRecord(block.data_file, block.data, reference, record);
+    return;
+  }
+  // A table this block left flagged (a group that did not end whole) stays flagged.
+  const bool flag = !GroupFlagRaised(block) && !block.group.keep_flag &&
+                    (!block.network || block.network->locked);
+  const bool for_group = flag && block.group.open;
+  const bool durable = CommitsByItself(block);
+  if (for_group) {
+    if (!RaiseGroupFlag(block)) return;
+  } else if (flag && (!WriteModifiedFlag(block.data_file, true) ||
+                      (durable && !FlushForBlock(block, block.data_file)))) {
+    return;
+  }
+  if (!WriteDataRecord(block.data_file, block.data, reference, record) ||
+      (durable && !FlushForBlock(block, block.data_file))) {
+    return;
+  }
+  if (flag && !for_group && !WriteModifiedFlag(block.data_file, false)) return;
+  if (!durable) FlushForBlock(block, block.data_file);
+}
+
 void AddKeyTo(FileBlock& block, int index, const SearchKey& key) {
   if (key.length > block.index.at(index).key_len) {
     SetError(kErrKeyTooLong);
@@ -737,11 +773,8 @@ void PutRecord(DataFileHandle handle, int32_t reference, const void* record, boo
     FileBlock& block = *op.block;
     if (reference == 0) {
       SetError(kErrRecordZero);
-    } else if (BeginChange(block) &&
-               WriteDataRecord(block.data_file, block.data, reference, record) &&
-               InSaveMode(block)) {
-      bool in_place = true;
-      FlushEngineFile(block.data_file, NoReopenOnFlush(block), &in_place);
+    } else if (BeginChange(block)) {
+      RewriteRecord(block, reference, record);
     }
   }
   Exit(op);

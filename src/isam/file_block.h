@@ -151,7 +151,8 @@ void UnlockRecord(DataFileHandle handle, int32_t reference);
 // Reads record `reference` into `record` (RecordLength bytes).
 void GetRecord(DataFileHandle handle, int32_t reference, void* record, bool no_refresh);
 
-// Rewrites record `reference` (10130 for 0).
+// Rewrites record `reference` (10130 for 0). In save mode the modified flag is raised while the
+// record is written (see RewriteRecord in file_block.cc).
 void PutRecord(DataFileHandle handle, int32_t reference, const void* record, bool no_lock_check);
 
 // Stores a new record and sets *reference to its slot.

@@ -499,5 +499,60 @@ TEST_F(JournalTest, AStationKilledInSaveModeIsRolledBackAtTheNextRefreshOrOpen) 
   }
 }
 
+// A station killed in the middle of rewriting a record: the system copies a write that
+// straddles a page of the file's cache page by page, and a process killed in between leaves the
+// record's first bytes new and its last bytes old. The journal holds no record images, so the
+// rewrite must leave the table flagged until the whole record is written; the next open refuses
+// it rather than serve a record that is neither version.
+TEST_F(JournalTest, ARewriteCutShortInSaveModeLeavesTheTableFlagged) {
+  for (const bool network : {true, false}) {
+    SCOPED_TRACE(network ? "network block" : "single-station block");
+    Restart(network ? kNetworkMode : kSingleUserMode);
+    const std::string name = MakeTable(network ? "RN" : "RS");
+    const std::string dat = name + ".DAT";
+    std::vector<uint8_t> rewritten(kLength, 0x5A);
+    std::fill(rewritten.begin(), rewritten.begin() + 4, 0);
+    DataFileHandle handle = OpenSaving(name, network);
+    AddRows(handle, 0, 3);
+    // A rewrite that ends lowers the flag again; one that is a change group's first change
+    // leaves it to the group.
+    LockFileBlock(handle);
+    PutRecord(handle, 1, rewritten.data(), false);
+    EXPECT_EQ(ReadFileBytes(dat)[kModifiedFlagOffset], 0);
+    BeginChangeGroup(handle);
+    PutRecord(handle, 1, rewritten.data(), false);
+    EXPECT_EQ(ReadFileBytes(dat)[kModifiedFlagOffset], 1);
+    EndChangeGroup(handle, true);
+    EXPECT_EQ(ReadFileBytes(dat)[kModifiedFlagOffset], 0);
+    UnlockFileBlock(handle);
+    Close(&handle);
+    const std::vector<uint8_t> before = ReadFileBytes(dat);
+    const int64_t at = 2 * kLength;
+    const pid_t child = RunChild([&] {
+      DataFileHandle block = nullptr;
+      OpenFileBlock(&block, name, network, true);
+      LockFileBlock(block);
+      SetWriteFailure([&](const std::string& file, int64_t position, uint32_t count) {
+        if (file == dat && position == at && count == kLength) {
+          // The first page's part reaches the file, then the station dies.
+          testing::PatchFile(dat, at, {rewritten.begin(), rewritten.begin() + kLength / 2});
+          raise(SIGKILL);
+        }
+        return false;
+      });
+      PutRecord(block, 2, rewritten.data(), false);
+      return 1;
+    });
+    EXPECT_EQ(WaitChild(child), 128 + SIGKILL);
+    const std::vector<uint8_t> after = ReadFileBytes(dat);
+    ASSERT_NE(std::vector<uint8_t>(after.begin() + at, after.begin() + at + kLength),
+              std::vector<uint8_t>(before.begin() + at, before.begin() + at + kLength));
+    DataFileHandle next = nullptr;
+    OpenFileBlock(&next, name, network, true);
+    EXPECT_EQ(EngineStatus.error, kErrFileDefect);
+    if (EngineStatus.ok) Close(&next);
+  }
+}
+
 }  // namespace
 }  // namespace qx::isam

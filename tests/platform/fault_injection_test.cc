@@ -70,7 +70,9 @@ TEST_F(FaultInjectionTest, EachKindOfCallCanFail) {
       if (ok) ok = ReplaceFile(path, path + ".moved") && ReplaceFile(path + ".moved", path);
       else EXPECT_EQ(error, c.error);
     }
-    if (c.call == FaultCall::kOpen || c.call == FaultCall::kRename) EXPECT_EQ(LastError(), c.error);
+    if (c.call == FaultCall::kOpen || c.call == FaultCall::kRename) {
+      EXPECT_EQ(LastError(), c.error);
+    }
     EXPECT_FALSE(ok);
     EXPECT_TRUE(FaultFired());
   }

@@ -82,11 +82,11 @@ TEST_F(StressTest, StationsChangingOneTableAtOnceLeaveAnAllowedOutcome) {
     const StressResult result = RunStress(options);
     EXPECT_TRUE(result.started);
     EXPECT_TRUE(result.allowed) << Report(result);
-    // On a loaded machine the station to kill may finish before it is reached; that run is then
-    // an ordinary one.
-    if (!c.kill_one) EXPECT_FALSE(Says(result, ": killed")) << Report(result);
-    // Without a death nothing may be flagged: every station saw its work through.
+    // Without a death nothing may be flagged: every station saw its work through. (On a loaded
+    // machine the station to kill may finish before it is reached; that run is then an ordinary
+    // one, so a kill run is not held to either.)
     if (!c.kill_one) {
+      EXPECT_FALSE(Says(result, ": killed")) << Report(result);
       EXPECT_TRUE(Says(result, "clean and complete")) << Report(result);
     }
   }

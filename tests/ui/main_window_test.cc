@@ -3,18 +3,24 @@
 #include <gtest/gtest.h>
 
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
 #include <filesystem>
+#include <map>
 
+#include "app/import_run.h"
 #include "common/cp874.h"
 #include "common/user_interface.h"
 #include "config/configuration.h"
 #include "demo/demo_company.h"
+#include "payables/payables_posting.h"
 #include "qt_test_support.h"
+#include "support/import_company.h"
 #include "support/scratch_directory.h"
+#include "ui/qt_user_interface.h"
 
 namespace qx::ui {
 namespace {
@@ -22,6 +28,7 @@ namespace {
 using common::ScriptedUserInterface;
 using Kind = common::ScriptedUserInterface::Kind;
 using testing::Child;
+using testing::WhenModalShown;
 
 class MainWindowTest : public ::testing::Test {
  protected:
@@ -112,6 +119,83 @@ TEST_F(MainWindowTest, TheSameFileCanBeImportedTwiceInARow) {
   EXPECT_TRUE(ap_->isChecked());
   EXPECT_TRUE(next_->isEnabled());
   EXPECT_FALSE(window_.program_end());
+}
+
+// An import cut short leaves its posting record beside the file. The same file imported again
+// through the window asks first, in the Qt port's yes/no dialog: "no" changes nothing and keeps
+// the record; "yes" posts the rest, ends with the completion message and removes the record,
+// leaving as many documents and payments as an import that was never cut short.
+TEST_F(MainWindowTest, AnImportCutShortIsFinishedOnlyWhenTheUserSaysYes) {
+  demo::DemoCompanyOptions options;
+  options.year = "69";
+  const std::string company = dir_.path() + "/company";
+  const std::string reference = dir_.path() + "/reference";
+  demo::MakeDemoCompany(company, options);
+  demo::MakeDemoCompany(reference, options);
+  for (const std::string folder : {"/cut short", "/whole"}) {
+    std::filesystem::create_directory(dir_.path() + folder);
+    std::filesystem::copy_file(company + "/" + demo::kSamplesFolder + "/ap_clean.csv",
+                               dir_.path() + folder + "/ap.csv");
+  }
+  const std::string csv = dir_.path() + "/cut short/ap.csv";
+  const std::string posting_record = dir_.path() + "/cut short/qximport_ap.pst";
+  ui_.QueueAnswer(true);
+  ASSERT_EQ(app::ImportFile(payables::PayablesImport(), reference, dir_.path() + "/whole/ap.csv")
+                .outcome,
+            app::ImportOutcome::kPosted);
+  // The first pass stops at its third row, as one whose document cannot be added does.
+  app::ImportKind stopping = payables::PayablesImport();
+  stopping.post_row = [](const csv::ImportGrid& grid, int r, subledger::PostingReport& report) {
+    if (r == 3) return report.Note(r, subledger::PostOutcome::kNotAdded);
+    return payables::PostPayablesRow(grid, r, report);
+  };
+  ui_.QueueAnswer(true);
+  ASSERT_EQ(app::ImportFile(stopping, company, csv).outcome, app::ImportOutcome::kDataError);
+  ASSERT_TRUE(std::filesystem::exists(posting_record));
+  const auto files = [&] {
+    std::map<std::string, std::string> bytes;
+    for (const auto& entry : std::filesystem::directory_iterator(company)) {
+      if (entry.is_regular_file()) bytes[entry.path().filename()] = qx::testing::ReadFile(entry.path());
+    }
+    return bytes;
+  };
+  const auto counts = [](const std::string& directory) {
+    app::testing::OpenedCompany opened(directory, false);
+    return std::make_pair(qx::testing::RecordCount(payables::Payables().Table(payables::kTransactions)),
+                          qx::testing::RecordCount(payables::Payables().Table(payables::kPayments)));
+  };
+  const auto cut_short = files();
+  ui_.ClearCalls();
+
+  QtUserInterface screen;
+  common::ScopedUserInterface on_screen(&screen);
+  field_->setText(QString::fromStdString(csv));
+  for (const bool yes : {false, true}) {
+    SCOPED_TRACE(yes ? "yes" : "no");
+    QString asked;
+    QString told;
+    WhenModalShown([&](QWidget* question) {
+      asked = Child<QLabel>(question, "Label1")->text();
+      if (yes) {
+        WhenModalShown([&](QWidget* message) {
+          told = Child<QLabel>(message, "Label1")->text();
+          QTest::keyClick(message, Qt::Key_Return);
+        });
+      }
+      QTest::keyClick(question->focusWidget(), yes ? Qt::Key_Y : Qt::Key_N);
+    });
+    QTest::mouseClick(next_, Qt::LeftButton);
+    EXPECT_EQ(asked.toStdString(),
+              common::Cp874ToUtf8(common::QuestionText(app::ResumeQuestion(2))));
+    EXPECT_EQ(std::filesystem::exists(posting_record), !yes);
+    if (!yes) {
+      EXPECT_EQ(files(), cut_short);
+    } else {
+      EXPECT_EQ(told.toStdString(), common::Cp874ToUtf8(app::CompletionMessage()));
+      EXPECT_EQ(counts(company), counts(reference));
+    }
+  }
+  EXPECT_TRUE(ui_.Texts(Kind::kQuestion).empty());  // every question went to the screen
 }
 
 TEST_F(MainWindowTest, TheFileDialogAsksForAnExistingCsvOrTextFile) {

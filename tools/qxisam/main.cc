@@ -15,14 +15,18 @@
 //                                         with --save-mode, rows added change by change and as
 //                                         change groups, side by side
 //   qxisam stress TABLE --processes P --ops N [--seed S] [--save-mode] [--kill-one] [--in-use]
-//                [--runs R]               P stations change the table at once; exit 0 when the
+//                [--runs R] [--evidence DIR]
+//                                         P stations change the table at once; exit 0 when the
 //                                         outcome is an allowed one, 1 otherwise. With --in-use,
 //                                         the table is one other programs use (an import's own):
 //                                         the stations work among its records and it is judged
 //                                         once no program has it open. With --runs,
 //                                         R runs over the seeds S, S+1, ...: counts of tables
 //                                         clean, flagged and damaged without a flag; exit 1 when
-//                                         any is damaged without a flag or a run failed
+//                                         any is damaged without a flag or a run failed. A run
+//                                         not allowed keeps the table's files as the stations
+//                                         left them, their logs and its report in
+//                                         DIR/seed-S (--evidence DIR; TABLE.evidence/seed-S)
 //   qxisam visit TABLE --processes P --seconds S [--pause-ms M]
 //                                         P stations read and rewrite (as it is) the records of
 //                                         a table another program is changing, for S seconds,
@@ -64,6 +68,7 @@ int Usage() {
                "       qxisam bench DIR [--records N] [--keep] [--single-user] [--save-mode]\n"
                "       qxisam stress TABLE --processes P --ops N [--seed S] [--save-mode] "
                "[--kill-one] [--in-use] [--runs R]\n"
+               "                     [--evidence DIR]\n"
                "       qxisam visit TABLE --processes P --seconds S [--pause-ms M]\n");
   return kExitUnreadable;
 }
@@ -367,6 +372,8 @@ int main(int argc, char** argv) {
       stress.kill_one = true;
     } else if (command == "stress" && args[i] == "--in-use") {
       stress.in_use = true;
+    } else if (command == "stress" && args[i] == "--evidence" && i + 1 < args.size()) {
+      stress.evidence = args[++i];
     } else {
       return Usage();
     }

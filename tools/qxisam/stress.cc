@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <optional>
@@ -210,7 +211,7 @@ class Worker {
   bool Fail(const char* what) {
     const int32_t error = EngineStatus.error;
     if (error == kErrFileDefect) {
-      Log("F " + std::to_string(error));
+      Log("F " + std::to_string(error) + " " + what);
       status_ = kExitDefective;
     } else {
       Log("E " + std::to_string(error) + " " + what);
@@ -368,6 +369,7 @@ struct Committed {
   std::map<int32_t, RecordId> maybe_deleted;
   std::vector<std::string> findings;
   int stopped_defective = 0;
+  int refused_at_open = 0;  // of those, stations refused by their open
 };
 
 // Replays one worker's log into its live records; a record freed by one worker may be taken
@@ -407,6 +409,11 @@ void ReadLog(const std::string& path, int worker, bool faulted, Committed* commi
       pending.reset();
     } else if (kind == "F" && !faulted) {
       ++committed->stopped_defective;
+      std::string error;
+      std::string what;
+      words >> error;
+      std::getline(words >> std::ws, what);
+      if (what == "open") ++committed->refused_at_open;
     } else if ((kind == "E" && !faulted) || kind == "X") {
       committed->findings.push_back("worker " + std::to_string(worker) + ": " + line);
     }
@@ -645,22 +652,25 @@ int StatusOf(int wait_status) {
   return WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
 }
 
-// Kills `victim` a random moment after its log reached `lines` lines. Sets *status when the
-// worker ended by itself first.
-void KillAt(pid_t victim, const std::string& log, int64_t lines, std::mt19937_64& random,
-            int* status) {
+// Kills `victim` a random moment after its log reached `lines` lines; the moment, for the
+// report. Sets *status when the worker ended by itself first.
+std::string KillAt(pid_t victim, const std::string& log, int64_t lines, std::mt19937_64& random,
+                   int* status) {
   LogLineCounter counter(log);
   for (;;) {
     int wait_status = 0;
     if (waitpid(victim, &wait_status, WNOHANG) == victim) {
       *status = StatusOf(wait_status);
-      return;
+      return "it ended before its log reached " + std::to_string(lines) + " lines";
     }
     if (counter.Count() >= lines) break;
     usleep(200);
   }
-  usleep(static_cast<useconds_t>(random() % 2000));
+  const auto delay = static_cast<useconds_t>(random() % 2000);
+  usleep(delay);
   kill(victim, SIGKILL);
+  return "killed " + std::to_string(delay) + " us after its log reached " +
+         std::to_string(counter.Count()) + " lines (the last line in its log is where it was)";
 }
 
 std::string WorkerLine(int worker, int status) {
@@ -702,8 +712,9 @@ std::vector<int> RunWorkers(const StressOptions& options, const Layout& layout,
         1 + static_cast<int64_t>(random() % std::max<int64_t>(1, options.operations / 2));
     lines->push_back("worker " + std::to_string(victim + 1) + " is to be killed after " +
                      std::to_string(after) + " log lines");
-    KillAt(pids[victim], LogName(options.table, static_cast<int>(victim) + 1), after, random,
-           &statuses[victim]);
+    lines->push_back("worker " + std::to_string(victim + 1) + ": " +
+                     KillAt(pids[victim], LogName(options.table, static_cast<int>(victim) + 1),
+                            after, random, &statuses[victim]));
   }
   for (size_t i = 0; i < pids.size(); ++i) {
     int wait_status = 0;
@@ -755,17 +766,80 @@ StressOutcome Judge(const StressOptions& options, const Layout& layout,
                      " finding(s); committed records: " + std::to_string(committed.records.size()));
     return StressOutcome::kDamaged;
   }
-  if (committed.stopped_defective > 0) {
-    lines->push_back("table: a worker was refused with 10010, yet the table opens");
-    return StressOutcome::kFailed;
-  }
   if (!committed.findings.empty()) {
     lines->push_back("table: clean and complete, but a worker met an error or a wrong read");
+    return StressOutcome::kFailed;
+  }
+  if (committed.stopped_defective > 0) {
+    // In save mode a station killed in a group's first change, after the group raised the flag
+    // and before the change's journal was cleared, leaves both the flag and the journal. A
+    // station opening then reads the flag before its open would replay the dialog file, and is
+    // refused: the flag says "repair me", which is the sound answer. The replay, by the next
+    // refresh or open, restores the data header from its image, flag down, and the table is
+    // whole. So the run counts as flagged: stations were told to repair the table, and nothing
+    // was lost. Only a refusal by an open is explained so; a refusal at a lock always replays
+    // first, and one there with a whole table afterwards is a fault.
+    if (killed && options.save_mode && committed.refused_at_open == committed.stopped_defective) {
+      lines->push_back("table: whole after the dead station's journal was replayed; " +
+                       std::to_string(committed.refused_at_open) +
+                       " station(s) opening before the replay were refused with 10010");
+      return StressOutcome::kFlagged;
+    }
+    lines->push_back("table: a worker was refused with 10010, yet the table opens");
     return StressOutcome::kFailed;
   }
   lines->push_back("table: clean and complete, " + std::to_string(committed.records.size()) +
                    " committed records with all their keys");
   return StressOutcome::kClean;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The evidence of a run that ends in an outcome not allowed: the table's files as the stations
+// left them, taken before the judge's own open replays what a dead station left, the stations'
+// logs and the run's report. A damaged run is rare and its kill moment cannot be repeated, so
+// what it left is all there is to find the cause with.
+
+std::filesystem::path EvidenceDirectory(const StressOptions& options) {
+  const std::filesystem::path base =
+      options.evidence.empty() ? std::filesystem::path(options.table + ".evidence")
+                               : std::filesystem::path(options.evidence);
+  return base / ("seed-" + std::to_string(options.seed));
+}
+
+// Copies the table's three files into `directory`, made anew; false when that cannot be done.
+bool TakeTableFiles(const std::string& table, const std::filesystem::path& directory) {
+  TableFileNames names;
+  std::error_code error;
+  std::filesystem::remove_all(directory, error);
+  if (!TableFileNamesFor(table, &names) || !std::filesystem::create_directories(directory, error)) {
+    return false;
+  }
+  for (const std::string& name : {names.data, names.index, names.dialog}) {
+    if (!std::filesystem::exists(name, error)) continue;
+    std::filesystem::copy_file(name, directory / std::filesystem::path(name).filename(), error);
+    if (error) return false;
+  }
+  return true;
+}
+
+// Adds the logs and the report to the table's files, or drops them all when the run was allowed.
+void SettleEvidence(const StressOptions& options, const std::filesystem::path& directory,
+                    bool allowed, std::vector<std::string>* lines) {
+  std::error_code error;
+  if (allowed) {
+    std::filesystem::remove_all(directory, error);
+    std::filesystem::remove(directory.parent_path(), error);  // only when empty
+    return;
+  }
+  for (int w = 1; w <= options.processes; ++w) {
+    const std::filesystem::path log = LogName(options.table, w);
+    std::filesystem::copy_file(log, directory / log.filename(),
+                               std::filesystem::copy_options::overwrite_existing, error);
+  }
+  lines->push_back("the evidence is kept in " + directory.string() +
+                   ": the table's files as the stations left them, their logs and report.txt");
+  std::ofstream report(directory / "report.txt");
+  for (const std::string& line : *lines) report << line << "\n";
 }
 
 }  // namespace
@@ -787,6 +861,9 @@ StressResult RunStress(const StressOptions& options) {
       (options.in_use ? ", on a table in use" : ""));
   for (int w = 1; w <= options.processes; ++w) std::remove(LogName(options.table, w).c_str());
   const std::vector<int> statuses = RunWorkers(options, layout, &lines);
+  // A table in use is not taken: it may be large, and its users change it until it is judged.
+  const std::filesystem::path evidence = EvidenceDirectory(options);
+  const bool evidence_taken = !options.in_use && TakeTableFiles(options.table, evidence);
   if (options.in_use && !WaitUntilClosedEverywhere(options.table, std::chrono::hours(1))) {
     lines.push_back("table: still open by another program an hour after the stations ended");
     result.outcome = StressOutcome::kFailed;
@@ -796,6 +873,7 @@ StressResult RunStress(const StressOptions& options) {
   result.allowed =
       result.outcome == StressOutcome::kClean || result.outcome == StressOutcome::kFlagged;
   lines.push_back(result.allowed ? "outcome: allowed" : "outcome: NOT allowed");
+  if (evidence_taken) SettleEvidence(options, evidence, result.allowed, &lines);
   if (result.allowed) {
     for (int w = 1; w <= options.processes; ++w) std::remove(LogName(options.table, w).c_str());
   } else {

@@ -27,7 +27,7 @@
 //   B A seq / A ref seq            add
 //   B R ref seq version / R ...    rewrite to `version`
 //   B D ref seq / D ref seq        delete
-//   F error                        stopped: the table is defective (10010)
+//   F error what                   stopped: the table is defective (10010), at `what`
 //   E error what                   stopped: an unexpected engine error
 //   X what                         stopped: the table did not read as committed
 //
@@ -64,6 +64,9 @@ struct StressOptions {
   // whatever its outcome; the fault sweep arms a fault in one station with them.
   std::function<void(int worker)> at_worker_start;
   std::function<void(int worker)> at_worker_end;
+  // Where a run whose outcome is not allowed keeps its evidence (the table's files as the
+  // stations left them, their logs, the report), in a directory seed-S; empty: TABLE.evidence.
+  std::string evidence;
   // A worker that is expected to stop on an engine error (a fault was put into it): it counts
   // as a station that died, and its error is no finding. 0: none.
   int faulted_worker = 0;
