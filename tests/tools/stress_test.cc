@@ -126,6 +126,13 @@ TEST_F(StressTest, AStationStoppedByADiskFailureFailsTheRun) {
   EXPECT_FALSE(result.allowed) << Report(result);
   EXPECT_TRUE(Says(result, "E 10075")) << Report(result);
   EXPECT_TRUE(Says(result, "outcome: NOT allowed"));
+  // The evidence stays: the table's files as the stations left them, their logs, the report.
+  const std::string evidence = dir_ / "FAILING.evidence/seed-7";
+  EXPECT_TRUE(Says(result, "the evidence is kept in " + evidence)) << Report(result);
+  for (const char* file : {"FAILING.DAT", "FAILING.IX", "FAILING.DIA", "FAILING.W1.LOG",
+                           "FAILING.W4.LOG", "report.txt"}) {
+    EXPECT_TRUE(testing::FileExists(evidence + "/" + file)) << file;
+  }
 }
 
 TEST_F(StressTest, ATableOfOtherContentsIsLeftAlone) {
