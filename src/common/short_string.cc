@@ -20,10 +20,15 @@ void CheckFits(size_t buffer_size, size_t offset, size_t capacity) {
 }  // namespace
 
 ShortString ShortString::Read(std::span<const uint8_t> buffer, size_t offset, size_t capacity) {
+  return ShortString(ReadText(buffer, offset, capacity));
+}
+
+std::string ShortString::ReadText(std::span<const uint8_t> buffer, size_t offset,
+                                  size_t capacity) {
   CheckFits(buffer.size(), offset, capacity);
   size_t length = std::min<size_t>(buffer[offset], capacity);
   const auto* text = reinterpret_cast<const char*>(buffer.data() + offset + 1);
-  return ShortString(std::string(text, length));
+  return std::string(text, length);
 }
 
 void ShortString::Write(std::span<uint8_t> buffer, size_t offset, size_t capacity) const {

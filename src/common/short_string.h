@@ -40,6 +40,8 @@ class ShortString {
   // Reads the string[capacity] that starts at `offset` of `buffer`, which must hold its
   // capacity + 1 bytes. A stored length above `capacity` is read as `capacity`.
   static ShortString Read(std::span<const uint8_t> buffer, size_t offset, size_t capacity);
+  // Read's text alone, without the ShortString around it.
+  static std::string ReadText(std::span<const uint8_t> buffer, size_t offset, size_t capacity);
 
   // Writes the text as string[capacity] at `offset` of `buffer`, which must hold capacity + 1
   // bytes there: cut to `capacity` bytes, the rest of the field zeroed. capacity <= 255.
@@ -65,7 +67,7 @@ struct ShortStringField {
   constexpr size_t end() const { return offset + size(); }
   // The field's text in `record`.
   std::string Load(std::span<const uint8_t> record) const {
-    return ShortString::Read(record, offset, capacity).text();
+    return ShortString::ReadText(record, offset, capacity);
   }
   // Stores `text` in the field of `record`, cut to the capacity.
   void Store(std::span<uint8_t> record, std::string_view text) const {

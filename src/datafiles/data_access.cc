@@ -250,8 +250,10 @@ void UpdateDataRecord(DataFileHandle handle, int32_t reference, std::span<const 
   } while (RetryPrompt(true));
   EndOnFatalError(false);
   if (!EngineStatus.ok) return ReleaseUpdateLocks(handle, reference, true);
-  // The current record is read into a buffer of its own, as large as any table's record.
-  std::vector<uint8_t> current(std::max<size_t>(record.size(), kMaxRecordLength));
+  // The current record is read into a buffer of its own, as large as any table's record, kept
+  // from call to call.
+  static std::vector<uint8_t> current;
+  current.resize(std::max<size_t>(record.size(), kMaxRecordLength));
   // The read and the write are tried again after a conflict, as the locks were: a failed
   // rewrite that is given up on would lose the change without a word.
   do {

@@ -20,8 +20,9 @@ bool WriteBatching();
 class WriteBatchScope {
  public:
   // Opens a batch on each open table of `tables` (null handles are passed over).
-  explicit WriteBatchScope(std::vector<isam::DataFileHandle> tables,
-                           const isam::WriteBatchLimits& limits = {});
+  explicit WriteBatchScope(
+      std::vector<isam::DataFileHandle> tables,
+      const isam::WriteBatchLimits& limits = {.page_buffers = isam::kBatchPageBuffers});
   // Closes the scope, unless the program is ending on an error: a change cut short is then left
   // as it is, for the engine's shut-down to deal with.
   ~WriteBatchScope();

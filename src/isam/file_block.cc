@@ -720,7 +720,10 @@ void BeginWriteBatch(DataFileHandle handle, const WriteBatchLimits& limits) {
         SetError(kErrNoMemoryForNetwork);
       }
     }
-    if (block.batch) block.batch->limits = limits;
+    if (block.batch) {
+      block.batch->limits = limits;
+      Engine().pool->Grow(limits.page_buffers);
+    }
   }
   Exit(op);
 }

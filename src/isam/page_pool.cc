@@ -51,6 +51,36 @@ std::unique_ptr<PagePool> PagePool::Create(int count) {
   return pool;
 }
 
+void PagePool::Grow(int count) {
+  const int old_size = size();
+  if (count <= old_size) return;
+  std::unique_ptr<uint8_t[]> storage(
+      new (std::nothrow) uint8_t[static_cast<size_t>(count - old_size) * kMaxPageBytes]());
+  if (!storage) return;
+  try {
+    grown_storage_.reserve(grown_storage_.size() + 1);
+    buffers_.resize(count);
+    if (!owed_storage_.empty()) owed_storage_.resize(count);
+    buckets_.assign(NextPowerOfTwo(static_cast<size_t>(count) * 2), -1);
+  } catch (const std::bad_alloc&) {
+    buffers_.resize(old_size);
+    if (!owed_storage_.empty()) owed_storage_.resize(old_size);
+    buckets_.assign(NextPowerOfTwo(static_cast<size_t>(old_size) * 2), -1);
+    count = old_size;
+  }
+  bucket_mask_ = buckets_.size() - 1;
+  for (int b = 0; b < old_size; ++b) {
+    buffers_[b].hash_next = -1;
+    if (buffers_[b].owner != nullptr) HashInsert(b);
+  }
+  if (count == old_size) return;
+  for (int b = old_size; b < count; ++b) {
+    buffers_[b].bytes = storage.get() + static_cast<size_t>(b - old_size) * kMaxPageBytes;
+    LinkOldest(b);
+  }
+  grown_storage_.push_back(std::move(storage));
+}
+
 size_t PagePool::Bucket(const IndexFile* owner, int index, int32_t page) const {
   size_t h = std::hash<const void*>()(owner);
   h ^= (static_cast<size_t>(index) << 24) + static_cast<size_t>(page) * 0x9E3779B97F4A7C15ull;

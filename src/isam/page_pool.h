@@ -56,6 +56,10 @@ class PagePool {
   // The number of buffers.
   int size() const { return static_cast<int>(buffers_.size()); }
 
+  // Adds buffers, free, up to `count` in all, as far as memory allows (nothing when the pool has
+  // that many already). Between operations only: a buffer handed out before may move.
+  void Grow(int count);
+
   // A scratch area for two pages' entries and more, for splits and redistributions.
   uint8_t* scratch() { return scratch_.get(); }
 
@@ -131,6 +135,7 @@ class PagePool {
 
   std::vector<PageBuffer> buffers_;
   std::unique_ptr<uint8_t[]> storage_;
+  std::vector<std::unique_ptr<uint8_t[]>> grown_storage_;  // the pages of buffers added by Grow
   std::unique_ptr<uint8_t[]> scratch_;
   std::vector<int> buckets_;
   // Buffers made dirty since they were last swept, so writing a block's changes back does not

@@ -39,11 +39,20 @@ struct FileBlock;
 
 inline constexpr int64_t kRequestByte = 0x7FFF0000;
 
-// When a batch ends, whichever comes first.
+// When a batch ends, whichever comes first; and the room the batches may take in the pool.
 struct WriteBatchLimits {
   std::chrono::microseconds duration{20000};
   int64_t unlocks = 2000;
+  // The page pool grows to this many buffers, as memory allows, when the scope opens, and keeps
+  // them: a batch keeps the pages it changes in the pool until it commits, and with more of them
+  // than the pool holds, some would be written and read back in the middle of the batch. 0:
+  // the pool stays as it is.
+  int page_buffers = 0;
 };
+
+// The pool a posting pass's batches take: the pages a batch of 20 ms changes on tables of a
+// million documents, with the paths above them.
+inline constexpr int kBatchPageBuffers = 4000;
 
 // What the batches of a block did, for tests and figures.
 struct WriteBatchStats {

@@ -107,6 +107,24 @@ TEST_F(PagePoolTest, DroppedBuffersAreReusedBeforeAnyCachedPage) {
   EXPECT_TRUE(CachedPagesInOrder().empty());
 }
 
+TEST_F(PagePoolTest, GrowingKeepsTheCachedPagesAndUsesTheNewBuffersFirst) {
+  for (int i = 0; i < 8; ++i) Fill(1, 1, static_cast<char>('a' + i));
+  pool_->Grow(20);
+  EXPECT_EQ(pool_->size(), 20);
+  for (int32_t page = 1; page <= 8; ++page) {
+    const PageBuffer* cached = pool_->FindCached(file_, 1, page);
+    ASSERT_NE(cached, nullptr) << page;
+    EXPECT_TRUE(cached->dirty);
+    EXPECT_EQ(PageEntry(cached->bytes, kEntry, 1)[9], 'a' + page - 1);
+  }
+  for (int i = 0; i < 12; ++i) Fill(2, 1, 'z');
+  // No page was written to make room: the first page of index 1 is still zeros on the disk.
+  EXPECT_EQ(CachedPagesInOrder().size(), 20u);
+  EXPECT_EQ(ReadFileBytes(file_.file.name)[kSection + 6 + 9], 0);
+  pool_->Grow(10);  // smaller: nothing changes
+  EXPECT_EQ(pool_->size(), 20);
+}
+
 TEST_F(PagePoolTest, PagesOutOfRangeOrDamagedAreRefused) {
   Fill(1, 3, 'a');
   Fill(1, 3, 'b');
