@@ -19,6 +19,8 @@
 //      its first byte; the station area is written back at the unlock. A dialog file without
 //      the station-area marker therefore tells every other station that a change was cut short,
 //      and the next refresh or open replays it.
+//   7. A record rewrite (PutRecord) has no image here: the modified flag stands over it instead,
+//      raised before the record is written and lowered after (RewriteRecord in file_block.cc).
 //
 // Dialog file in save mode: byte 0 (any value), then records up to the end of the file or up to
 // a uint16 2000, which ends the journal (a valid station area reads as an empty journal).
