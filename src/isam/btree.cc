@@ -39,12 +39,13 @@ int32_t ChildAt(const uint8_t* page, int entry_size, int i) {
 }
 
 // Marks a cached page as about to change, letting the save-mode journal take its image first.
-bool Touch(Tree t, PageBuffer& buffer) {
+// `from`: the change leaves the page's bytes before this offset, past its header, as they are.
+bool Touch(Tree t, PageBuffer& buffer, uint32_t from = kPageHeaderSize) {
   if (t.file.journal != nullptr) {
     if (!t.file.journal->BeforePageChange(t.index, buffer.page, buffer.bytes)) return false;
     buffer.journaled = true;
   }
-  t.pool.MarkDirty(buffer);
+  t.pool.MarkDirty(buffer, from);
   return true;
 }
 
@@ -205,8 +206,11 @@ bool InsertAtLevel(Tree t, const Path& path, int level, uint8_t* item, bool* car
   PageBuffer* buffer = Fetch(t, path.level[level].page);
   if (buffer == nullptr) return false;
   if (PageCount(buffer->bytes) < Descriptor(t).header.page_size) {
-    if (!Touch(t, *buffer)) return false;
-    PlaceEntry(buffer->bytes, entry_size, path.level[level].child, item);
+    const int pos = path.level[level].child;
+    if (!Touch(t, *buffer, PageEntry(buffer->bytes, entry_size, pos + 1) - buffer->bytes)) {
+      return false;
+    }
+    PlaceEntry(buffer->bytes, entry_size, pos, item);
     *carrying = false;
     return true;
   }

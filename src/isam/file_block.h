@@ -52,6 +52,10 @@ struct NetworkRecord {
   int32_t station = 0;               // 0 when not shared
   int32_t max_station = 0;
   std::vector<int32_t> record_locks;
+  // Record locks taken while a write batch kept the file-block lock with no other station
+  // there: nobody could ask for them, so they are not placed on the data file unless the
+  // file-block lock is released while they are held (station_area.h, UnlockBlock).
+  std::vector<int32_t> unplaced_record_locks;
   std::vector<uint8_t> area_buffer;  // the station area as a publish writes it
 };
 

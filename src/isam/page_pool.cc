@@ -107,6 +107,7 @@ void PagePool::Free(int b) {
   buffer.dirty = false;
   buffer.journaled = false;
   buffer.owed_length = 0;
+  buffer.owed_in_page = 0;
   // Free buffers go to the least recently used end so they are taken first; the order of the
   // buffers still in use does not change.
   Unlink(b);
@@ -122,6 +123,7 @@ int PagePool::TakeOldest() {
     buffer.owner = nullptr;
     buffer.journaled = false;
     buffer.owed_length = 0;
+    buffer.owed_in_page = 0;
   }
   return b;
 }
@@ -199,7 +201,13 @@ PageBuffer* PagePool::NewPage(IndexFile& owner, int index) {
   return &buffer;
 }
 
-void PagePool::MarkDirty(PageBuffer& buffer) {
+void PagePool::MarkDirty(PageBuffer& buffer, uint32_t from) {
+  // Owed bytes the change may overwrite are copied out first.
+  from = std::max<uint32_t>(from, kPageHeaderSize);
+  if (from < buffer.owed_in_page) {
+    std::memcpy(buffer.owed + from, buffer.bytes + from, buffer.owed_in_page - from);
+    buffer.owed_in_page = from;
+  }
   buffer.dirty = true;
   const int b = static_cast<int>(&buffer - buffers_.data());
   if (!buffer.touched) {
@@ -232,8 +240,16 @@ bool PagePool::KeepDirtyPages(IndexFile& owner) {
       }
       buffer.owed = storage.get();
     }
-    const uint32_t length = kPageHeaderSize + PageCount(buffer.bytes) * owner.at(buffer.index).entry_size();
-    std::memcpy(buffer.owed, buffer.bytes, length);
+    // The header is copied (a dropped page's settling write puts it back); the entries stay in
+    // the page until a change would overwrite them. Owed bytes beyond the new length that were
+    // still the page's own are copied out now, as the page no longer stands for them.
+    const uint32_t length =
+        kPageHeaderSize + PageCount(buffer.bytes) * owner.at(buffer.index).entry_size();
+    std::memcpy(buffer.owed, buffer.bytes, kPageHeaderSize);
+    if (length < buffer.owed_in_page) {
+      std::memcpy(buffer.owed + length, buffer.bytes + length, buffer.owed_in_page - length);
+    }
+    buffer.owed_in_page = length;
     buffer.owed_length = std::max(buffer.owed_length, length);
   }
   touched_.resize(kept);
@@ -250,7 +266,7 @@ bool PagePool::WritePage(PageBuffer& buffer) {
   const uint8_t* bytes = buffer.bytes;
   if (buffer.owed_length > length) {
     // Kept unlocks wrote more of the page than this write covers: the rest goes with it.
-    std::memcpy(buffer.owed, buffer.bytes, length);
+    std::memcpy(buffer.owed, buffer.bytes, std::max(length, buffer.owed_in_page));
     length = buffer.owed_length;
     bytes = buffer.owed;
   }
@@ -258,6 +274,7 @@ bool PagePool::WritePage(PageBuffer& buffer) {
     return false;
   }
   buffer.owed_length = 0;
+  buffer.owed_in_page = 0;
   buffer.dirty = false;
   return true;
 }
@@ -307,9 +324,15 @@ void PagePool::DropIndexPages(IndexFile& owner, int index) {
 bool PagePool::DropPage(IndexFile& owner, int index, int32_t page) {
   PageBuffer* cached = FindCached(owner, index, page);
   if (cached == nullptr) return true;
-  if (cached->owed_length > 0 &&
-      !WriteAt(owner.file, owner.PagePosition(index, page), cached->owed_length, cached->owed)) {
-    return false;
+  if (cached->owed_length > 0) {
+    if (cached->owed_in_page > kPageHeaderSize) {
+      std::memcpy(cached->owed + kPageHeaderSize, cached->bytes + kPageHeaderSize,
+                  cached->owed_in_page - kPageHeaderSize);
+    }
+    cached->owed_in_page = 0;
+    if (!WriteAt(owner.file, owner.PagePosition(index, page), cached->owed_length, cached->owed)) {
+      return false;
+    }
   }
   Free(static_cast<int>(cached - buffers_.data()));
   return true;

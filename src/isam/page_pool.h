@@ -12,7 +12,9 @@
 // A write batch (write_batch.h) keeps unlocks that would have written a block's dirty pages.
 // Each such page then remembers the bytes those writes would have put on the disk ("owed"
 // bytes): its later write, or the write that settles it before it is freed, puts them there, so
-// that the bytes beyond a page's count end as they would have without the batch.
+// that the bytes beyond a page's count end as they would have without the batch. The owed bytes
+// past the page header are copied out only when they are about to change: until then the page's
+// own bytes stand for them. A change that only appends entries copies nothing.
 #ifndef QX_ISAM_PAGE_POOL_H_
 #define QX_ISAM_PAGE_POOL_H_
 
@@ -33,6 +35,9 @@ struct PageBuffer {
   bool listed = false;       // in the pool's list of buffers made dirty
   bool touched = false;      // in the pool's list of buffers changed since a kept unlock
   uint32_t owed_length = 0;  // bytes of `owed` a kept unlock would have written
+  // The owed bytes from the end of the page header up to this offset are still the page's own
+  // (`bytes`), not yet copied to `owed`; 0 while nothing is owed.
+  uint32_t owed_in_page = 0;
   uint8_t* owed = nullptr;   // kMaxPageBytes, allocated at the first kept unlock
   uint8_t* bytes = nullptr;  // kMaxPageBytes of disk layout
   int older = -1;            // neighbours in the least-to-most-recently-used list
@@ -64,8 +69,9 @@ class PagePool {
   PageBuffer* NewPage(IndexFile& owner, int index);
 
   // Marks the buffer's page changed: it is written before its buffer is taken for another page,
-  // or by the next WriteDirtyPages of its owner.
-  void MarkDirty(PageBuffer& buffer);
+  // or by the next WriteDirtyPages of its owner. Called before the change; the change leaves
+  // the bytes before offset `from` as they are.
+  void MarkDirty(PageBuffer& buffer, uint32_t from = 0);
 
   // Writes the buffer's page to the disk and marks it clean.
   bool WritePage(PageBuffer& buffer);

@@ -11,6 +11,7 @@
 #include "isam/engine_status.h"
 #include "isam/journal.h"
 #include "isam/lock_registry.h"
+#include "isam/write_batch.h"
 
 namespace qx::isam {
 namespace {
@@ -302,6 +303,27 @@ bool ChooseStation(FileBlock& block) {
   return false;
 }
 
+// True while a write batch keeps the file-block lock with no other station there.
+bool KeptAlone(const FileBlock& block) {
+  return block.network->locked && block.batch != nullptr && block.batch->holding;
+}
+
+// Places on the data file the record locks taken while the batch kept the file-block lock, as
+// the lock is about to be released: from then on another station may ask for them. Nobody else
+// can hold one yet, so each is taken at once (10335 when it is not).
+bool PlaceRecordLocks(FileBlock& block) {
+  std::vector<int32_t>& unplaced = Net(block).unplaced_record_locks;
+  while (!unplaced.empty()) {
+    const int64_t start = static_cast<int64_t>(unplaced.back()) * block.data.record_length;
+    if (!LockRegion(block.data_file.handle, start, kRecordLockLength, 0, 0)) {
+      SetError(kErrRecordLock);
+      return false;
+    }
+    unplaced.pop_back();
+  }
+  return true;
+}
+
 }  // namespace
 
 int32_t SlotSizeFor(int key_count) { return (key_count + 1) / 8 + 1; }
@@ -422,7 +444,7 @@ bool CommitAndPublish(FileBlock& block) {
 
 bool UnlockBlock(FileBlock& block) {
   NetworkRecord& net = Net(block);
-  if (!CommitAndPublish(block)) return false;
+  if (!CommitAndPublish(block) || !PlaceRecordLocks(block)) return false;
   if (!UnlockRegion(Dialog(block), kSlotAreaStart, net.area_size)) {
     SetError(kErrSlotUnlock);
     return false;
@@ -445,6 +467,16 @@ bool LockRecordOf(FileBlock& block, int32_t n) {
     SetError(kErrRecordLockMemory);
     return false;
   }
+  if (KeptAlone(block)) {
+    try {
+      Net(block).unplaced_record_locks.push_back(n);
+      return true;
+    } catch (const std::bad_alloc&) {
+      locks.pop_back();
+      SetError(kErrRecordLockMemory);
+      return false;
+    }
+  }
   const int64_t start = static_cast<int64_t>(n) * block.data.record_length;
   if (LockRegion(block.data_file.handle, start, kRecordLockLength, RetryDelay(), RetryTotal())) {
     return true;
@@ -459,6 +491,12 @@ bool UnlockRecordOf(FileBlock& block, int32_t n) {
   const auto held = std::find(locks.begin(), locks.end(), n);
   if (held == locks.end()) return true;
   locks.erase(held);
+  std::vector<int32_t>& unplaced = Net(block).unplaced_record_locks;
+  const auto kept = std::find(unplaced.begin(), unplaced.end(), n);
+  if (kept != unplaced.end()) {
+    unplaced.erase(kept);
+    return true;
+  }
   const int64_t start = static_cast<int64_t>(n) * block.data.record_length;
   if (UnlockRegion(block.data_file.handle, start, kRecordLockLength)) return true;
   SetError(kErrRecordUnlock);

@@ -203,6 +203,63 @@ TEST_F(WriteBatchTest, BatchedAndPerCallPassesLeaveTheSameBytes) {
   }
 }
 
+// Entries that move within a page and then leave it, in one change after a kept unlock: the
+// bytes beyond the page's last entry must be those of the earlier unlock's write, not those the
+// moves left in memory.
+TEST_F(WriteBatchTest, APageThatShrinksAfterItsEntriesMovedLeavesTheSameBytes) {
+  const auto pass = [&](const std::string& name, bool batched) {
+    DataFileHandle handle = OpenShared(name);
+    if (batched) BeginWriteBatch(handle, {std::chrono::hours(1), 1000000});
+    LockFileBlock(handle);
+    for (int i = 1; i <= 5; ++i) AddKey(handle, 1, i, "K" + std::to_string(i * 10));
+    UnlockFileBlock(handle);
+    LockFileBlock(handle);
+    AddKey(handle, 1, 6, "K15");
+    DeleteKey(handle, 1, 5, "K50");
+    DeleteKey(handle, 1, 4, "K40");
+    UnlockFileBlock(handle);
+    ASSERT_TRUE(EngineStatus.ok) << EngineStatus.error;
+    if (batched) EndWriteBatch(handle);
+    CloseFileBlock(&handle);
+    ASSERT_TRUE(EngineStatus.ok);
+  };
+  const std::string per_call = MakeTable("P");
+  const std::string batched = MakeTable("B");
+  pass(per_call, false);
+  pass(batched, true);
+  EXPECT_EQ(FirstDifference(batched + ".IX", per_call + ".IX"), -1);
+}
+
+// A record lock taken while the batch keeps the table is held in memory only; when the batch
+// ends with it still held, it is placed on the file before the table is let go, so that another
+// station is refused it.
+TEST_F(WriteBatchTest, ARecordLockHeldWhenTheBatchEndsIsRefusedToAnotherStation) {
+  const std::string name = MakeTable("R");
+  DataFileHandle importer = OpenShared(name);
+  RunSteps(importer, Adds(0, 3));
+  BeginWriteBatch(importer, {std::chrono::hours(1), 1000000});
+  LockFileBlock(importer);
+  UnlockFileBlock(importer);  // kept
+  LockRecord(importer, 2);
+  ASSERT_TRUE(EngineStatus.ok) << EngineStatus.error;
+  EndWriteBatch(importer);
+  ASSERT_TRUE(EngineStatus.ok) << EngineStatus.error;
+  const pid_t child = RunChild([&] {
+    SetLockTiming(1, 5);
+    DataFileHandle handle = nullptr;
+    OpenFileBlock(&handle, name, true, false);
+    if (!EngineStatus.ok) return 1;
+    LockRecord(handle, 2);
+    const int refused = EngineStatus.error == kErrRecordLock ? 0 : 2;
+    CloseFileBlock(&handle);
+    return refused;
+  });
+  EXPECT_EQ(WaitChild(child), 0);
+  UnlockRecord(importer, 2);
+  EXPECT_TRUE(EngineStatus.ok);
+  Close(&importer);
+}
+
 TEST_F(WriteBatchTest, AStationThatHasTheTableOpenMakesEveryLockPerCall) {
   const std::string name = MakeTable("T");
   DataFileHandle importer = OpenShared(name);
