@@ -12,6 +12,14 @@ namespace {
 
 constexpr int kMaxPageRecordSize = 14 + kMaxPageSize * kMaxEntrySize;
 
+// The system copies a write into a file page by page: a station killed in the middle of a write
+// that straddles a page boundary leaves the part before the boundary, and nothing after it.
+constexpr int64_t kFilePage = 4096;
+
+bool StraddlesFilePage(int64_t at, uint32_t count) {
+  return count > 0 && at / kFilePage != (at + count - 1) / kFilePage;
+}
+
 bool RepairFailed() {
   SetError(kErrRepairFailed);
   return false;
@@ -262,6 +270,15 @@ bool DialogJournal::BeforePageChange(int index, int32_t page, const uint8_t* ima
   if (count < 1 || count > kMaxPageSize) return true;
   const int entries = count * block_.index.at(index).entry_size();
   record_.resize(PageRecordSize(count, block_.index.at(index).key_len));
+  // A page record too long for the file's first page does not open the journal (see Append):
+  // the index header's image from before the operation goes first. Its replay restores what
+  // the operation's own header record restores, so replaying both is replaying one.
+  if (StraddlesFilePage(1, static_cast<uint32_t>(record_.size()))) {
+    const int64_t end = FileLength(block_.dialog_file);
+    if (end < 0) return false;
+    const IndexHeader& before = held_index_ == index ? held_header_ : block_.index.at(index).header;
+    if (end == 1 && !AppendIndexHeader(index, before, kNoLink)) return false;
+  }
   uint8_t* out = record_.data();
   common::StoreLe16(out, static_cast<uint16_t>(count));
   common::StoreLe16(out + 2, static_cast<uint16_t>(index));
@@ -289,9 +306,24 @@ bool DialogJournal::BeforeJournaledPageWrite() {
   return true;
 }
 
+// A record cut off by the end of the file reads as a damaged journal, and the table could not be
+// opened again without a repair. So a record that straddles a page of the file goes in three
+// writes: the end-of-journal word where the record begins, the rest of the record, then the
+// record's first word over that end word. Cut short anywhere, the journal ends before the
+// record, whose change has not begun, and the replay restores what came before. A journal's
+// first record never needs this (it could not begin with the end word: at offset 1 that is the
+// station area's mark); BeforePageChange keeps it within the file's first page.
 bool DialogJournal::Append(const uint8_t* bytes, uint32_t count) {
-  const int64_t end = FileLength(block_.dialog_file);
-  return end >= 0 && WriteAt(block_.dialog_file, end, count, bytes);
+  EngineFile& dialog = block_.dialog_file;
+  const int64_t end = FileLength(dialog);
+  if (end < 0) return false;
+  if (end <= 1 || count <= 2 || !StraddlesFilePage(end, count)) {
+    return WriteAt(dialog, end, count, bytes);
+  }
+  uint8_t end_word[2];
+  common::StoreLe16(end_word, kJournalEnd);
+  return WriteAt(dialog, end, 2, end_word) && WriteAt(dialog, end + 2, count - 2, bytes + 2) &&
+         WriteAt(dialog, end, 2, bytes);
 }
 
 bool DialogJournal::AppendHeader(int number, const uint8_t* image, int32_t link) {

@@ -19,6 +19,14 @@
 //      its first byte; the station area is written back at the unlock. A dialog file without
 //      the station-area marker therefore tells every other station that a change was cut short,
 //      and the next refresh or open replays it.
+//   7. A record that straddles a page of the dialog file (4096 bytes) is appended as the end word
+//      2000, then its other bytes, then its first word over the end word: a kill cuts a write
+//      short at a page's end, and a record cut off by the end of the file would read as a
+//      damaged journal. A journal's first record is kept within the file's first page (a long
+//      page record is preceded by its index header's image), since at offset 1 the end word is
+//      the station area's mark. The files hold the same records either way.
+//   8. A record rewrite (PutRecord) has no image here: the modified flag stands over it instead,
+//      raised before the record is written and lowered after (RewriteRecord in file_block.cc).
 //
 // Dialog file in save mode: byte 0 (any value), then records up to the end of the file or up to
 // a uint16 2000, which ends the journal (a valid station area reads as an empty journal).

@@ -554,5 +554,49 @@ TEST_F(JournalTest, ARewriteCutShortInSaveModeLeavesTheTableFlagged) {
   }
 }
 
+// A station killed in the middle of appending a page record that straddles a page of the
+// dialog file: the system has written the part before that page's end, nothing after it. The
+// journal must still replay, rolling the cut-short AddKey back, and never read as damaged
+// (10180 at every open until a repair). A leaf of 60 keys of 100 bytes makes a record of 6554
+// bytes.
+TEST_F(JournalTest, AJournalRecordCutShortByAKillStillReplays) {
+  Restart(kNetworkMode);
+  SetLockTiming(1, 12);
+  const std::string name = dir_ / "LK";
+  Make(name, kLength, {{100, false}});
+  DataFileHandle handle = OpenSaving(name, true);
+  LockFileBlock(handle);
+  for (int i = 0; i < 60; ++i) {
+    AddKey(handle, 1, AddFilled(handle, kLength, 1), "K" + std::to_string(1000 + i));
+  }
+  UnlockFileBlock(handle);
+  Close(&handle);
+  const auto entries = Entries(name, 1);
+  const pid_t child = RunChild([&] {
+    DataFileHandle block = nullptr;
+    OpenFileBlock(&block, name, true, true);
+    LockFileBlock(block);
+    SetWriteFailure([](const std::string& file, int64_t position, uint32_t count) {
+      if (file.ends_with(".DIA") && position / 4096 != (position + count - 1) / 4096) {
+        // The bytes before the page's end reach the file (their values matter not), then the
+        // station dies.
+        testing::PatchFile(file, position, std::vector<uint8_t>(4096 - position % 4096, 0xA5));
+        raise(SIGKILL);
+      }
+      return false;
+    });
+    AddKey(block, 1, 1, "K0999");
+    return 1;
+  });
+  EXPECT_EQ(WaitChild(child), 128 + SIGKILL);
+  EXPECT_GT(ReadFileBytes(name + ".DIA").size(), 4000u);  // the journal, cut short
+  DataFileHandle next = nullptr;
+  OpenFileBlock(&next, name, true, true);
+  EXPECT_TRUE(EngineStatus.ok) << EngineStatus.error;
+  if (EngineStatus.ok) Close(&next);
+  EXPECT_EQ(Entries(name, 1), entries);
+  EXPECT_EQ(CheckFindings(name), "");
+}
+
 }  // namespace
 }  // namespace qx::isam
