@@ -1,5 +1,7 @@
 #include "isam/btree.h"
 
+#include <algorithm>
+
 #include "isam/engine_status.h"
 
 namespace qx::isam {
@@ -166,7 +168,16 @@ bool Redistribute(Tree t, const Path& path, int level, const uint8_t* item, bool
   }
   const int total = m + s + 1;  // entries other than the new separator
   const int left_count = right ? (total + 1) / 2 : total / 2;
-  if (!Touch(t, *left) || !Touch(t, *right_page) || !Touch(t, *pb)) return false;
+  // The left page keeps its first entries (the full page's up to the new item, or the whole
+  // sibling), and the parent changes in its separator only.
+  const int left_kept = std::min(right ? pos : s, left_count);
+  const auto offset = [&](const PageBuffer& b, const uint8_t* at) {
+    return static_cast<uint32_t>(at - b.bytes);
+  };
+  if (!Touch(t, *left, offset(*left, PageEntry(left->bytes, entry_size, left_kept + 1))) ||
+      !Touch(t, *right_page) || !Touch(t, *pb, offset(*pb, sep))) {
+    return false;
+  }
   const uint8_t* new_sep = seq + left_count * entry_size;
   FillPage(left->bytes, entry_size, left_child0, seq, left_count);
   FillPage(right_page->bytes, entry_size, EntryChild(new_sep), new_sep + entry_size,

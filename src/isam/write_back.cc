@@ -30,11 +30,16 @@ bool WriteBack::Keep(int64_t position, const uint8_t* bytes, uint32_t count) {
     if (std::next(first) == last && start <= position) {
       // Within one run, or lengthening it: the usual rewrite of a record, or the next record
       // added after the last one.
+      // The bytes past the run are appended as they are, room made first (for many more at
+      // once), so that nothing changes when there is none.
+      const size_t length = static_cast<size_t>(std::max(end, run_end) - start);
+      if (length > run.capacity()) run.reserve(std::max(length, 2 * run.capacity()));
+      const size_t within = static_cast<size_t>(std::min(end, run_end) - position);
+      std::memcpy(run.data() + (position - start), bytes, within);
       if (end > run_end) {
-        run.resize(static_cast<size_t>(end - start));
+        run.insert(run.end(), bytes + within, bytes + count);
         size_ += static_cast<size_t>(end - run_end);
       }
-      std::memcpy(run.data() + (position - start), bytes, count);
       return true;
     }
     // Several runs, or one beginning after `position`: they become one.
