@@ -127,12 +127,17 @@ TEST_F(StressTest, AStationStoppedByADiskFailureFailsTheRun) {
   EXPECT_TRUE(Says(result, "E 10075")) << Report(result);
   EXPECT_TRUE(Says(result, "outcome: NOT allowed"));
   // The evidence stays: the table's files as the stations left them, their logs, the report.
+  // The evidence stays: the table's files as the stations left them, their logs, the report;
+  // a second run of the seed keeps its own beside the first.
   const std::string evidence = dir_ / "FAILING.evidence/seed-7";
-  EXPECT_TRUE(Says(result, "the evidence is kept in " + evidence)) << Report(result);
+  EXPECT_TRUE(Says(result, "the evidence is kept in " + evidence + ":")) << Report(result);
   for (const char* file : {"FAILING.DAT", "FAILING.IX", "FAILING.DIA", "FAILING.W1.LOG",
                            "FAILING.W4.LOG", "report.txt"}) {
     EXPECT_TRUE(testing::FileExists(evidence + "/" + file)) << file;
   }
+  const StressResult again = RunStress(Options("FAILING"));
+  EXPECT_TRUE(Says(again, "the evidence is kept in " + evidence + ".2:")) << Report(again);
+  EXPECT_TRUE(testing::FileExists(evidence + "/report.txt"));
 }
 
 TEST_F(StressTest, ATableOfOtherContentsIsLeftAlone) {

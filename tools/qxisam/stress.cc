@@ -799,11 +799,13 @@ StressOutcome Judge(const StressOptions& options, const Layout& layout,
 // logs and the run's report. A damaged run is rare and its kill moment cannot be repeated, so
 // what it left is all there is to find the cause with.
 
+// Where a run takes its evidence while it is judged; kept, it moves to seed-S (seed-S.2, ... when
+// an earlier run of the same seed left its own).
 std::filesystem::path EvidenceDirectory(const StressOptions& options) {
   const std::filesystem::path base =
       options.evidence.empty() ? std::filesystem::path(options.table + ".evidence")
                                : std::filesystem::path(options.evidence);
-  return base / ("seed-" + std::to_string(options.seed));
+  return base / ("seed-" + std::to_string(options.seed) + ".taken");
 }
 
 // Copies the table's three files into `directory`, made anew; false when that cannot be done.
@@ -822,23 +824,31 @@ bool TakeTableFiles(const std::string& table, const std::filesystem::path& direc
   return true;
 }
 
-// Adds the logs and the report to the table's files, or drops them all when the run was allowed.
-void SettleEvidence(const StressOptions& options, const std::filesystem::path& directory,
+// Adds the logs and the report to the table's files and keeps them under a name of their own,
+// or drops them all when the run was allowed.
+void SettleEvidence(const StressOptions& options, const std::filesystem::path& taken,
                     bool allowed, std::vector<std::string>* lines) {
   std::error_code error;
   if (allowed) {
-    std::filesystem::remove_all(directory, error);
-    std::filesystem::remove(directory.parent_path(), error);  // only when empty
+    std::filesystem::remove_all(taken, error);
+    std::filesystem::remove(taken.parent_path(), error);  // only when empty
     return;
   }
   for (int w = 1; w <= options.processes; ++w) {
     const std::filesystem::path log = LogName(options.table, w);
-    std::filesystem::copy_file(log, directory / log.filename(),
+    std::filesystem::copy_file(log, taken / log.filename(),
                                std::filesystem::copy_options::overwrite_existing, error);
   }
-  lines->push_back("the evidence is kept in " + directory.string() +
+  const std::string name = "seed-" + std::to_string(options.seed);
+  std::filesystem::path kept = taken.parent_path() / name;
+  for (int n = 2; std::filesystem::exists(kept, error); ++n) {
+    kept = taken.parent_path() / (name + "." + std::to_string(n));
+  }
+  std::filesystem::rename(taken, kept, error);
+  if (error) kept = taken;
+  lines->push_back("the evidence is kept in " + kept.string() +
                    ": the table's files as the stations left them, their logs and report.txt");
-  std::ofstream report(directory / "report.txt");
+  std::ofstream report(kept / "report.txt");
   for (const std::string& line : *lines) report << line << "\n";
 }
 

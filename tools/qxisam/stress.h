@@ -65,7 +65,8 @@ struct StressOptions {
   std::function<void(int worker)> at_worker_start;
   std::function<void(int worker)> at_worker_end;
   // Where a run whose outcome is not allowed keeps its evidence (the table's files as the
-  // stations left them, their logs, the report), in a directory seed-S; empty: TABLE.evidence.
+  // stations left them, their logs, the report), in a directory seed-S (seed-S.2, ... beside an
+  // earlier one); empty: TABLE.evidence.
   std::string evidence;
   // A worker that is expected to stop on an engine error (a fault was put into it): it counts
   // as a station that died, and its error is no finding. 0: none.
