@@ -336,8 +336,10 @@ TEST_F(WriteBatchTest, AStationWaitingForTheLockIsGivenWay) {
       if (!EngineStatus.ok) return 2;
       UnlockFileBlock(handle);
     }
-    CloseFileBlock(&handle);
-    return EngineStatus.ok ? 0 : 3;
+    // The station ends with the table open: the system lets its locks go as the process ends.
+    // A close first would leave the table to the pass for the moments before the process is
+    // seen to end, and a batch could begin in them.
+    return 0;
   });
   ASSERT_TRUE(present.Wait());
   DataFileHandle importer = OpenShared(name);
