@@ -44,7 +44,9 @@ bool AllocateSlot(EngineFile& file, SlotChain& chain, SlotPlace place, int32_t* 
     *n = ++chain.allocated;
     return true;
   }
-  if (chain.first_free < 1 || chain.first_free > chain.allocated) {
+  // A chain that names a slot past the end, or a count that says nothing is free, is not one the
+  // engine wrote.
+  if (chain.first_free < 1 || chain.first_free > chain.allocated || chain.free_count < 1) {
     SetError(kErrConsistency);
     return false;
   }
@@ -63,6 +65,11 @@ bool AllocateSlot(EngineFile& file, SlotChain& chain, SlotPlace place, int32_t* 
 }
 
 bool FreeSlot(EngineFile& file, SlotChain& chain, SlotPlace place, int32_t n) {
+  // More free slots than slots: the header is damaged (and its count would overflow).
+  if (chain.free_count < 0 || chain.free_count >= chain.allocated) {
+    SetError(kErrConsistency);
+    return false;
+  }
   uint8_t link_bytes[4];
   common::StoreLe32(link_bytes, chain.first_free);
   if (!WriteAt(file, place.Of(n), 4, link_bytes)) return false;
