@@ -31,6 +31,13 @@ std::string ShortString::ReadText(std::span<const uint8_t> buffer, size_t offset
   return std::string(text, length);
 }
 
+std::string_view ShortString::ReadView(std::span<const uint8_t> buffer, size_t offset,
+                                       size_t capacity) {
+  CheckFits(buffer.size(), offset, capacity);
+  size_t length = std::min<size_t>(buffer[offset], capacity);
+  return std::string_view(reinterpret_cast<const char*>(buffer.data() + offset + 1), length);
+}
+
 void ShortString::Write(std::span<uint8_t> buffer, size_t offset, size_t capacity) const {
   CheckFits(buffer.size(), offset, capacity);
   size_t length = std::min(text_.size(), capacity);

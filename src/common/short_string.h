@@ -42,6 +42,9 @@ class ShortString {
   static ShortString Read(std::span<const uint8_t> buffer, size_t offset, size_t capacity);
   // Read's text alone, without the ShortString around it.
   static std::string ReadText(std::span<const uint8_t> buffer, size_t offset, size_t capacity);
+  // Read's text as a view into `buffer`, valid while the buffer is.
+  static std::string_view ReadView(std::span<const uint8_t> buffer, size_t offset,
+                                   size_t capacity);
 
   // Writes the text as string[capacity] at `offset` of `buffer`, which must hold capacity + 1
   // bytes there: cut to `capacity` bytes, the rest of the field zeroed. capacity <= 255.
@@ -68,6 +71,10 @@ struct ShortStringField {
   // The field's text in `record`.
   std::string Load(std::span<const uint8_t> record) const {
     return ShortString::ReadText(record, offset, capacity);
+  }
+  // The field's text as a view into `record` (no copy: for building key texts).
+  std::string_view View(std::span<const uint8_t> record) const {
+    return ShortString::ReadView(record, offset, capacity);
   }
   // Stores `text` in the field of `record`, cut to the capacity.
   void Store(std::span<uint8_t> record, std::string_view text) const {

@@ -293,6 +293,16 @@ void FindDataKey(DataFileHandle handle, int key_number, int32_t* reference, std:
   DataOk = EngineStatus.ok;
 }
 
+void AppendPadded(std::string* key, std::string_view text, int width) {
+  const size_t n = static_cast<size_t>(std::max(width, 0));
+  if (n < text.size()) {
+    key->append(text.substr(0, n));
+  } else {
+    key->append(text);
+    key->append(n - text.size(), ' ');
+  }
+}
+
 std::string PadText(std::string_view text, int width) {
   if (width < static_cast<int>(text.size())) return std::string(text.substr(0, std::max(width, 0)));
   std::string padded(text);

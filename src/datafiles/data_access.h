@@ -110,6 +110,10 @@ void FindDataKey(isam::DataFileHandle handle, int key_number, int32_t* reference
 // `text` cut to `width` characters, or filled with spaces on the right up to `width`.
 std::string PadText(std::string_view text, int width);
 
+// Appends PadText(text, width) to *key without a text of its own: key texts are built per key
+// of every record added, so they are built in one string.
+void AppendPadded(std::string* key, std::string_view text, int width);
+
 }  // namespace qx::datafiles
 
 #endif  // QX_DATAFILES_DATA_ACCESS_H_

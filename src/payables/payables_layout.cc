@@ -8,50 +8,75 @@ namespace {
 
 using Span = std::span<const uint8_t>;
 
-std::string CreditorPart(Span record, const common::ShortStringField& field) {
-  return datafiles::PadText(field.Load(record), 10);
-}
+// The key texts are built in one string each, from views of the record's fields.
+constexpr size_t kKeyReserve = 128;
 
 std::string UncutTransactionKey(Span t, int key_number) {
   namespace f = transaction;
-  const std::string date = f::kDocumentDate.Load(t);
-  const std::string number = f::kDocumentNumber.Load(t);
-  const std::string creditor = CreditorPart(t, f::kCreditorCode);
+  const std::string_view date = f::kDocumentDate.View(t);
+  const std::string_view number = f::kDocumentNumber.View(t);
+  const std::string_view creditor = f::kCreditorCode.View(t);
+  std::string key;
+  key.reserve(kKeyReserve);
   switch (key_number) {
     case 1:
-      return date + creditor + datafiles::PadText(number, 30);
+      key.append(date);
+      datafiles::AppendPadded(&key, creditor, 10);
+      datafiles::AppendPadded(&key, number, 30);
+      break;
     case 2:
-      return f::kCreditFlag.Load(t) + creditor + date + number;
+      key.append(f::kCreditFlag.View(t));
+      datafiles::AppendPadded(&key, creditor, 10);
+      key.append(date).append(number);
+      break;
     case 3:
-      return creditor + number;
+      datafiles::AppendPadded(&key, creditor, 10);
+      key.append(number);
+      break;
     case 4:
-      return f::kApfile03Link.Load(t);
+      key.append(f::kApfile03Link.View(t));
+      break;
     case 5:
-      return creditor + date + number;
+      datafiles::AppendPadded(&key, creditor, 10);
+      key.append(date).append(number);
+      break;
     case 6:
-      return subledger::OpenFlag(kDocument.fields, t) + date + creditor + number;
+      key.append(subledger::OpenFlag(kDocument.fields, t)).append(date);
+      datafiles::AppendPadded(&key, creditor, 10);
+      key.append(number);
+      break;
     case 7: {
-      const std::string tax_date = f::kTaxDate.Load(t);
-      return (tax_date.empty() ? date : tax_date) + date + creditor + number;
+      const std::string_view tax_date = f::kTaxDate.View(t);
+      key.append(tax_date.empty() ? date : tax_date).append(date);
+      datafiles::AppendPadded(&key, creditor, 10);
+      key.append(number);
+      break;
     }
     default:
-      return "";
+      break;
   }
+  return key;
 }
 
 std::string UncutPaymentKey(Span q, int key_number) {
   namespace f = payment;
-  const std::string paid_on = f::kPaymentDate.Load(q);
-  const std::string number = f::kDocumentNumber.Load(q);
-  const std::string creditor = CreditorPart(q, f::kCreditorCode);
+  std::string key;
   switch (key_number) {
     case 6: {
-      const std::string date287 = f::kDate287.Load(q);
-      return (date287.empty() ? paid_on : date287) + datafiles::PadText(f::kText294.Load(q), 30) +
-             creditor + number;
+      key.reserve(kKeyReserve);
+      const std::string_view date287 = f::kDate287.View(q);
+      key.append(date287.empty() ? f::kPaymentDate.View(q) : date287);
+      datafiles::AppendPadded(&key, f::kText294.View(q), 30);
+      datafiles::AppendPadded(&key, f::kCreditorCode.View(q), 10);
+      key.append(f::kDocumentNumber.View(q));
+      return key;
     }
     case 7:
-      return datafiles::PadText(f::kText294.Load(q), 30) + creditor + number;
+      key.reserve(kKeyReserve);
+      datafiles::AppendPadded(&key, f::kText294.View(q), 30);
+      datafiles::AppendPadded(&key, f::kCreditorCode.View(q), 10);
+      key.append(f::kDocumentNumber.View(q));
+      return key;
     default:
       return subledger::UncutSettlementKey(kPaymentFields, q, key_number);
   }

@@ -10,25 +10,37 @@ using Span = std::span<const uint8_t>;
 
 std::string UncutTransactionKey(Span t, int key_number) {
   namespace f = transaction;
-  const std::string date = f::kDocumentDate.Load(t);
-  const std::string number = f::kDocumentNumber.Load(t);
+  const std::string_view date = f::kDocumentDate.View(t);
+  const std::string_view number = f::kDocumentNumber.View(t);
+  // Built in one string, from views of the record's fields.
+  std::string key;
+  key.reserve(128);
   switch (key_number) {
     case 1:
-      return date + number;
+      key.append(date).append(number);
+      break;
     case 2:
-      return f::kCreditFlag.Load(t) + datafiles::PadText(f::kCustomerCode.Load(t), 10) + date +
-             number;
+      key.append(f::kCreditFlag.View(t));
+      datafiles::AppendPadded(&key, f::kCustomerCode.View(t), 10);
+      key.append(date).append(number);
+      break;
     case 3:
-      return number;
+      key.append(number);
+      break;
     case 4:
-      return f::kArfile03Link.Load(t);
+      key.append(f::kArfile03Link.View(t));
+      break;
     case 5:
-      return datafiles::PadText(f::kCustomerCode.Load(t), 10) + date + number;
+      datafiles::AppendPadded(&key, f::kCustomerCode.View(t), 10);
+      key.append(date).append(number);
+      break;
     case 6:
-      return subledger::OpenFlag(kDocument.fields, t) + date + number;
+      key.append(subledger::OpenFlag(kDocument.fields, t)).append(date).append(number);
+      break;
     default:
-      return "";
+      break;
   }
+  return key;
 }
 
 }  // namespace

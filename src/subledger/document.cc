@@ -39,29 +39,42 @@ std::string OpenFlag(const DocumentFields& fields, std::span<const uint8_t> t) {
 
 std::string UncutSettlementKey(const SettlementFields& fields, std::span<const uint8_t> s,
                                int key_number) {
-  const std::string paid_on = fields.payment_date.Load(s);
-  const std::string number = fields.document_number.Load(s);
-  const std::string party = datafiles::PadText(fields.party_code.Load(s), 10);
-  const std::string reference = fields.reference.Load(s);
+  const std::string_view paid_on = fields.payment_date.View(s);
+  const std::string_view number = fields.document_number.View(s);
+  const std::string_view reference = fields.reference.View(s);
+  // Built in one string, from views of the record's fields.
+  std::string key;
+  key.reserve(128);
   switch (key_number) {
     case 1: {
-      const std::string second = fields.second_date.Load(s);
-      const bool by_second =
-          fields.class_flag.Load(s) == "0" && !reference.empty() && !second.empty();
-      return fields.class_flag.Load(s) + (by_second ? second : paid_on) +
-             datafiles::PadText(reference, 30) + number;
+      const std::string_view class_flag = fields.class_flag.View(s);
+      const std::string_view second = fields.second_date.View(s);
+      const bool by_second = class_flag == "0" && !reference.empty() && !second.empty();
+      key.append(class_flag).append(by_second ? second : paid_on);
+      datafiles::AppendPadded(&key, reference, 30);
+      key.append(number);
+      break;
     }
     case 2:
-      return party + paid_on + number;
+      datafiles::AppendPadded(&key, fields.party_code.View(s), 10);
+      key.append(paid_on).append(number);
+      break;
     case 3:
-      return fields.document_date.Load(s) + paid_on + reference;
+      key.append(fields.document_date.View(s)).append(paid_on).append(reference);
+      break;
     case 4:
-      return party + fields.document_date.Load(s) + number;
+      datafiles::AppendPadded(&key, fields.party_code.View(s), 10);
+      key.append(fields.document_date.View(s)).append(number);
+      break;
     case 5:
-      return paid_on + datafiles::PadText(reference, 30) + number;
+      key.append(paid_on);
+      datafiles::AppendPadded(&key, reference, 30);
+      key.append(number);
+      break;
     default:
-      return "";
+      break;
   }
+  return key;
 }
 
 void FillDocumentIdentity(const DocumentDescriptor& document, const DocumentColumns& columns,
