@@ -76,14 +76,20 @@ class DataAccessTest : public qx::testing::DataTest {
   int open_failures_ = 0;
 };
 
-TEST(PadTextTest, CutsOrFillsToWidth) {
+TEST(PadTextTest, CutsOrFillsToWidthAlsoWhenAppended) {
   struct Case {
     std::string text;
     int width;
     std::string padded;
   } cases[] = {{"AB", 4, "AB  "}, {"ABCDEF", 4, "ABCD"},     {"ABCD", 4, "ABCD"},
                {"", 3, "   "},    {"A01", 10, "A01       "}, {"AB", 0, ""}};
-  for (const Case& c : cases) EXPECT_EQ(PadText(c.text, c.width), c.padded) << c.text;
+  for (const Case& c : cases) {
+    EXPECT_EQ(PadText(c.text, c.width), c.padded) << c.text;
+    // The same text appended behind what a key already holds.
+    std::string key = "K";
+    AppendPadded(&key, c.text, c.width);
+    EXPECT_EQ(key, "K" + c.padded) << c.text;
+  }
 }
 
 TEST_F(DataAccessTest, MissingTableIsMadeWithTheCallersLayoutAndOpened) {
