@@ -278,7 +278,10 @@ TEST_F(CompanyWindowTest, TheEditorsDirectoryFollowsTheNameUntilChangedByHand) {
     testing::Screenshot(editor, "company_entry_editor");
     directory->setFocus();
     QTest::keyClicks(directory, "x");
+    // The editor decides whether the directory still follows when the name field takes the
+    // focus; a loaded machine can hand it over late, so the name is typed only once it has it.
     name->setFocus();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return name->hasFocus(); }, 10000));
     QTest::keyClicks(name, "2");
     EXPECT_EQ(directory->text().toStdString(), list_directory_ + "/Shop 2x");
     QTest::keyClick(editor, Qt::Key_Escape);
