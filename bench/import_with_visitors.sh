@@ -14,12 +14,12 @@
 #   - each visitor's longest lock wait and the import's own (none may exceed 0.2 s);
 #   - qxisam check of the company (it must be clean);
 #   - whether the tables and flat files equal the reference's byte for byte (the totals exact).
-# Exits 1 when any of these fails.
+# Exits 1 when any of these fails, or when the import had ended before the visitors came.
 set -euo pipefail
 
 rows=100000
 kind=ap
-after=4
+after=1
 seconds=3
 processes=2
 pause=0
@@ -62,6 +62,9 @@ status=0
   "$scratch/company/samples/${kind}_clean.csv" --yes --timings 2>"$scratch/import.out" &
 import=$!
 sleep "$after"
+# Visitors that come after the import has ended show nothing of how the two share the tables.
+overlapped=1
+kill -0 "$import" 2>/dev/null || overlapped=0
 visitors=()
 for table in $tables; do
   pause_option=()
@@ -80,6 +83,10 @@ if ((status != 0)); then
   failures=$((failures + 1))
 else
   echo "import: posted"
+fi
+if ((overlapped == 0)); then
+  echo "import: ended before the visitors came (start them earlier with --after, or post more rows)"
+  failures=$((failures + 1))
 fi
 if grep -q '^Question: (' "$scratch/import.out"; then
   echo "import: asked the lock-conflict question"
