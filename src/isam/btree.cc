@@ -509,6 +509,9 @@ bool InsertEntry(Tree t, const SearchKey& key, bool* added) {
   bool found = false;
   if (!Descend(t, key, &path, &found)) return false;
   if (found) return true;
+  // A count the engine never wrote (below zero, or with no room for one more) marks a damaged
+  // header: nothing is changed on its word.
+  if (index.header.entry_count < 0 || index.header.entry_count == INT32_MAX) return Damaged();
   uint8_t item[kMaxEntrySize];
   FillEntry(item, index.entry_size(), key, 0);
   bool carrying = true;
@@ -530,6 +533,8 @@ bool DeleteEntry(Tree t, const SearchKey& key, bool* removed) {
   bool found = false;
   if (!Descend(t, key, &path, &found)) return false;
   if (!found) return true;
+  // An entry was found, so a count below one is a damaged header.
+  if (index.header.entry_count < 1) return Damaged();
   int bottom = 0;
   if (!RemoveFound(t, &path, &bottom)) return false;
   const int n = index.header.page_size / 2;
